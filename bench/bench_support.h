@@ -24,7 +24,7 @@ inline std::string writeBenchFaces()
             const auto channel = [](int32_t value) { return static_cast<uint32_t>(value) & 0xFF; };
             return channel(x / 2 + face * 40) << 16 | channel(y / 2) << 8 | channel((x ^ y) + face);
         });
-        if (!writeFileBytes(folder + "/" + SKY_FACE_FILES[face], encodeBmp(picture)))
+        if (!writeFileBytes(folder + "/" + SKY_FACES[face].fileName, encodeBmp(picture)))
             return {};
     }
     return folder;

@@ -43,8 +43,8 @@ namespace {
 // Other work on the machine comes and goes: many repetitions, run in random order so that a busy
 // spell spreads over all benchmarks instead of landing on one, compared by median and minimum.
 constexpr int32_t REPETITIONS = 10;
-constexpr int32_t WIDTH = 1024;
-constexpr int32_t HEIGHT = 768;
+constexpr int32_t WIDTH = WINDOW_WIDTH;
+constexpr int32_t HEIGHT = WINDOW_HEIGHT;
 constexpr const char* FIRST_FRAME_MODE = "--first-frame=";
 
 std::string selfPath;
@@ -82,13 +82,13 @@ SDL_Window* openSdlWindow()
 bool drawSdlSky()
 {
     glMatrixMode(GL_PROJECTION);
-    gluPerspective(45.0, 1.333333333333333, 0.1, 1000.0);
+    gluPerspective(FIELD_OF_VIEW, ASPECT, NEAR_PLANE, FAR_PLANE);
     glMatrixMode(GL_MODELVIEW);
     GLuint names[FACE_COUNT] = {};
     glGenTextures(FACE_COUNT, names);
     std::vector<uint8_t> rgba(512 * 512 * 4);
     for (int32_t face = 0; face < FACE_COUNT; ++face) {
-        SDL_Surface* surface = SDL_LoadBMP(SKY_FACE_FILES[face]);
+        SDL_Surface* surface = SDL_LoadBMP(SKY_FACES[face].fileName);
         if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_BGR24 || surface->w != 512 ||
             surface->h != 512)
             return false;
@@ -135,7 +135,7 @@ int runFirstFrame(const std::string& mode, int readyFd)
         ViewState view;
         runFrame(view);
     } else if (mode == "layer") {
-        if (openWindow(WIDTH, HEIGHT, 32) != 0)
+        if (openWindow(WIDTH, HEIGHT, BITS_PER_PIXEL) != 0)
             return 1;
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         presentFrame();

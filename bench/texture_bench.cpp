@@ -39,7 +39,7 @@ bool writeFaces(std::filesystem::path& folder)
     if (folder.empty())
         return false;
     for (int32_t face = 0; face < FACE_COUNT; ++face)
-        facePaths[face] = (folder / SKY_FACE_FILES[face]).string();
+        facePaths[face] = (folder / SKY_FACES[face].fileName).string();
     return true;
 }
 

@@ -2,7 +2,7 @@
 // The sky box as directions: where a face's texture coordinate points, and which face and
 // coordinate a direction from the eye meets. Everything is read from SKY_CUBE, so a tool built on
 // these places each picture exactly where the viewer draws it.
-#include "sky/sky.h"
+#include "sky/cube.h"
 
 struct Vec3 {
     double x, y, z;

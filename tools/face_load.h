@@ -1,11 +1,10 @@
 #pragma once
-// One face file loaded exactly as the viewer loads it (a 512 x 512 magenta image, then the BMP
-// load), with a one-line account of what the viewer will show.
+// A face file as the viewer loads it, turned into a plain picture for the tool's commands, and the
+// columns the tool prints faces in.
 #include "picture.h"
+#include "texture/face_image.h"
 
 #include <string>
-
-constexpr int32_t FACE_SIZE = 512;
 
 struct FaceLoad {
     Picture picture;     // FACE_SIZE x FACE_SIZE, as the viewer holds it
@@ -15,5 +14,6 @@ struct FaceLoad {
 
 FaceLoad loadFace(const std::string& path);
 
-// "up     skyup.bmp  ok 512 x 512, 24 bits": face name, file name, status, in columns.
+// "up     skyup.bmp  ok 512 x 512, 24 bits": face name, file name, status, in columns as wide as
+// the longest face name and file name.
 std::string statusLine(const std::string& faceName, const std::string& fileName, const std::string& status);

@@ -18,8 +18,6 @@ constexpr int EXIT_WHOLE = 0;
 constexpr int EXIT_NOT_WHOLE = 1;
 constexpr int EXIT_USAGE = 2;
 
-constexpr const char* FACE_NAMES[FACE_COUNT] = {"up", "down", "right", "left", "front", "back"};
-
 constexpr const char* USAGE =
     "usage: skyface check [DIR]\n"
     "         one line per face in DIR (default .): what the viewer will show\n"
@@ -57,9 +55,9 @@ int check(const std::string& dir)
         return EXIT_USAGE;
     bool allWhole = true;
     for (int face = 0; face < FACE_COUNT; ++face) {
-        const FaceLoad load = loadFace(pathIn(dir, SKY_FACE_FILES[face]));
+        const FaceLoad load = loadFace(pathIn(dir, SKY_FACES[face].fileName));
         allWhole = allWhole && load.whole;
-        std::printf("%s\n", statusLine(FACE_NAMES[face], SKY_FACE_FILES[face], load.status).c_str());
+        std::printf("%s\n", statusLine(SKY_FACES[face].name, SKY_FACES[face].fileName, load.status).c_str());
     }
     return allWhole ? EXIT_WHOLE : EXIT_NOT_WHOLE;
 }
@@ -71,8 +69,8 @@ int dump(const std::string& file, const std::string& out)
     const std::string base = std::filesystem::path(file).filename().string();
     std::string faceName = "-";
     for (int face = 0; face < FACE_COUNT; ++face)
-        if (base == SKY_FACE_FILES[face])
-            faceName = FACE_NAMES[face];
+        if (base == SKY_FACES[face].fileName)
+            faceName = SKY_FACES[face].name;
     std::fprintf(stderr, "%s\n", statusLine(faceName, file, load.status).c_str());
     if (!writePngOrPpm(load.picture, out)) {
         std::fprintf(stderr, "skyface: cannot write %s\n", out.c_str());
@@ -87,9 +85,9 @@ int cross(const std::string& dir, const std::string& out, int32_t scale, bool la
         return EXIT_USAGE;
     std::array<Picture, FACE_COUNT> faces;
     for (int face = 0; face < FACE_COUNT; ++face) {
-        faces[static_cast<size_t>(face)] = loadFace(pathIn(dir, SKY_FACE_FILES[face])).picture;
+        faces[static_cast<size_t>(face)] = loadFace(pathIn(dir, SKY_FACES[face].fileName)).picture;
         if (labels)
-            stampLabel(faces[static_cast<size_t>(face)], SKY_FACE_FILES[face]);
+            stampLabel(faces[static_cast<size_t>(face)], SKY_FACES[face].fileName);
     }
     if (!writePngOrPpm(downscaled(unfoldCross(faces), scale), out)) {
         std::fprintf(stderr, "skyface: cannot write %s\n", out.c_str());
@@ -103,7 +101,7 @@ int generate(const std::string& dir)
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     for (int face = 0; face < FACE_COUNT; ++face) {
-        const std::string path = pathIn(dir, SKY_FACE_FILES[face]);
+        const std::string path = pathIn(dir, SKY_FACES[face].fileName);
         if (!writeBmp24(paintFace(static_cast<SkyFace>(face), FACE_SIZE), path)) {
             std::fprintf(stderr, "skyface: cannot write %s\n", path.c_str());
             return EXIT_NOT_WHOLE;

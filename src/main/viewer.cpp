@@ -11,21 +11,26 @@
 
 namespace {
 
-constexpr int32_t WINDOW_WIDTH = 1024;
-constexpr int32_t WINDOW_HEIGHT = 768;
-constexpr int32_t BITS_PER_PIXEL = 32;
-// Written out rather than derived from the window size: the cursor is held here every frame.
-constexpr int32_t CENTRE_X = 512;
-constexpr int32_t CENTRE_Y = 384;
-constexpr double FIELD_OF_VIEW = 45.0;  // vertical, degrees
-constexpr double ASPECT = 1.333333333333333;
-constexpr double NEAR_PLANE = 0.1;
-constexpr double FAR_PLANE = 1000.0;
-constexpr int32_t ESCAPE = 1;  // PC scan code
 constexpr bool HIDDEN = false;
 constexpr int32_t FULL_TURN = 360;
 
 }  // namespace
+
+ViewTurn turnView(const ViewState& view, const MouseReading& mouse)
+{
+    // A failed read (window inactive, or the pointer outside it) reports -1, -1; taken at face
+    // value that would spin the view by (-513, -385) degrees every frame while the user is away.
+    ViewTurn turn{0, 0, view.yaw, view.pitch};
+    if (mouse.valid) {
+        turn.dx = mouse.x - CENTRE_X;
+        turn.dy = mouse.y - CENTRE_Y;
+    }
+    // Wrapped as they accumulate: the same picture, and no signed overflow or loss of float
+    // precision however long the mouse keeps turning one way.
+    turn.yaw = (view.yaw + turn.dx * DEGREES_PER_PIXEL) % FULL_TURN;
+    turn.pitch = (view.pitch + turn.dy * DEGREES_PER_PIXEL) % FULL_TURN;
+    return turn;
+}
 
 int32_t startViewer()
 {
@@ -47,9 +52,9 @@ int32_t startViewer()
     // Faces, in SkyFace order. A missing or broken file still gives a (magenta) texture; only a
     // face whose image or texture could not be allocated comes back as 0, the window being open.
     for (int32_t face = 0; face < FACE_COUNT; ++face) {
-        loadFaceTexture(faceTextures[face], SKY_FACE_FILES[face]);
+        loadFaceTexture(faceTextures[face], SKY_FACES[face].fileName);
         if (faceTextures[face] == 0) {
-            std::fprintf(stderr, "skyview: out of memory while loading %s\n", SKY_FACE_FILES[face]);
+            std::fprintf(stderr, "skyview: out of memory while loading %s\n", SKY_FACES[face].fileName);
             return 1;
         }
     }
@@ -62,25 +67,17 @@ int32_t startViewer()
 
 bool runFrame(ViewState& view)
 {
-    // A failed read (window inactive, or the pointer outside it) reports -1, -1; taken at face
-    // value that would spin the view by (-513, -385) degrees every frame while the user is away.
-    if (readMouse(&view.mouseX, &view.mouseY) == 0) {
-        view.dx = view.mouseX - CENTRE_X;
-        view.dy = view.mouseY - CENTRE_Y;
-    } else {
-        view.dx = 0;
-        view.dy = 0;
-    }
+    const bool readOk = readMouse(&view.mouseX, &view.mouseY) == 0;
     placeCursor(CENTRE_X, CENTRE_Y, HIDDEN);
-
-    // Wrapped as they accumulate: the same picture, and no signed overflow or loss of float
-    // precision however long the mouse keeps turning one way.
-    view.yaw = (view.yaw + view.dx) % FULL_TURN;
-    view.pitch = (view.pitch + view.dy) % FULL_TURN;
+    const ViewTurn turn = turnView(view, {view.mouseX, view.mouseY, readOk});
+    view.dx = turn.dx;
+    view.dy = turn.dy;
+    view.yaw = turn.yaw;
+    view.pitch = turn.pitch;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     drawSky(static_cast<float>(view.pitch), static_cast<float>(view.yaw), static_cast<float>(view.roll));
     presentFrame();
-    return keyState(ESCAPE) == 0;
+    return keyState(ESCAPE_SCAN_CODE) == 0;
 }

@@ -1,8 +1,8 @@
 #include "texture/texture.h"
 
-#include "platform/bmp.h"
 #include "platform/image.h"
 #include "platform/window.h"
+#include "texture/face_image.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t FACE_SIZE = 512;
 constexpr int32_t MIN_TEXTURE_SIDE = 64;
 constexpr uint32_t KEY_COLOUR = 0xFF00FF;  // magenta, after red and blue have changed places
 constexpr uint32_t OPAQUE = 0xFF000000;
@@ -128,8 +127,7 @@ void loadFaceTexture(uint32_t& textureName, const char* fileName)
         textureName = 0;
         return;
     }
-    // A file that does not load leaves the image magenta, which is how a missing face shows.
-    loadBmp(image, fileName);
+    loadFaceImage(image, fileName);
     textureName = imageToTexture(image, TEX_MIPMAP);
     // The texture holds its own copy; nothing refers to the image after the conversion.
     destroyImage(image);

@@ -69,7 +69,7 @@ void writeTestSky(const std::string& folder, const std::vector<SkyFace>& leftOut
             const Rgb colour = quadrantColour(face, quadrant);
             return static_cast<uint32_t>(colour[0] << 16 | colour[1] << 8 | colour[2]);
         });
-        writeFileBytes(folder + "/" + SKY_FACE_FILES[face], encodeBmp(picture));
+        writeFileBytes(folder + "/" + SKY_FACES[face].fileName, encodeBmp(picture));
     }
 }
 

@@ -83,7 +83,7 @@ struct SampleSkyTest : testing::Test {
             std::string("'") + SKYFACE_PATH + "' generate '" + skyFolder.string() + "' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         for (int32_t face = 0; face < FACE_COUNT; ++face) {
-            const std::filesystem::path file = skyFolder / SKY_FACE_FILES[face];
+            const std::filesystem::path file = skyFolder / SKY_FACES[face].fileName;
             ASSERT_TRUE(std::filesystem::exists(file)) << file;
             loadFaceTexture(faceTextures[face], file.c_str());
             ASSERT_NE(faceTextures[face], 0u);

@@ -27,9 +27,6 @@ struct FaceHit {
     double s, t;
 };
 
-constexpr double FIELD_OF_VIEW = 45.0;  // vertical, degrees
-constexpr double ASPECT = 1.333333333333333;
-
 inline double component(const Vec3& v, int32_t axis)
 {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;

@@ -1,5 +1,6 @@
 #include "support/gl_test_window.h"
 
+#include "main/view_parameters.h"
 #include "platform/window.h"
 
 #include <GL/gl.h>
@@ -11,7 +12,7 @@ namespace {
 struct GlWindowEnvironment : testing::Environment {
     void SetUp() override
     {
-        ASSERT_EQ(openWindow(GL_TEST_WIDTH, GL_TEST_HEIGHT, 32), 0)
+        ASSERT_EQ(openWindow(GL_TEST_WIDTH, GL_TEST_HEIGHT, BITS_PER_PIXEL), 0)
             << "cannot open the test window (is DISPLAY set?): " << windowError();
     }
 };
@@ -22,7 +23,7 @@ void setViewerProjection()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, 1.333333333333333, 0.1, 1000.0);
+    gluPerspective(FIELD_OF_VIEW, ASPECT, NEAR_PLANE, FAR_PLANE);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

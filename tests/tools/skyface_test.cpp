@@ -30,7 +30,6 @@ namespace {
 constexpr int32_t FACE = 512;
 constexpr uint32_t MAGENTA = 0xFF00FF;
 constexpr uint32_t BACKGROUND = 0x303030;
-const char* const FACE_NAMES[FACE_COUNT] = {"up", "down", "right", "left", "front", "back"};
 
 struct Outcome {
     int status = -1;
@@ -137,9 +136,9 @@ int channelDifference(uint32_t a, uint32_t b)
 // The expected check line, in the tool's columns.
 std::string line(int face, const std::string& status)
 {
-    std::string name = FACE_NAMES[face];
+    std::string name = SKY_FACES[face].name;
     name.resize(6, ' ');
-    return name + " " + SKY_FACE_FILES[face] + "  " + status;
+    return name + " " + SKY_FACES[face].fileName + "  " + status;
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -277,7 +276,7 @@ TEST_F(Skyface, CheckSaysWhatTheViewerShowsForEachKindOfFace)
         SCOPED_TRACE(test.name);
         const fs::path sky = dir / test.name;
         fs::copy(original, sky);
-        test.spoil(sky / SKY_FACE_FILES[test.face]);
+        test.spoil(sky / SKY_FACES[test.face].fileName);
         const Outcome checked = run("check " + quoted(sky));
         EXPECT_EQ(checked.status, test.exitStatus);
         const std::vector<std::string> got = lines(checked.out);
@@ -477,20 +476,20 @@ TEST_F(Skyface, GeneratedFacesMeetWithoutASeamAlongEveryCubeEdge)
     const fs::path sky = generated();
     std::array<Rgb, FACE_COUNT> faces;
     for (int face = 0; face < FACE_COUNT; ++face) {
-        const std::vector<uint8_t> bytes = readBytes(sky / SKY_FACE_FILES[face]);
+        const std::vector<uint8_t> bytes = readBytes(sky / SKY_FACES[face].fileName);
         // 24 bits, a 40-byte header and a positive height: bottom-up rows.
         ASSERT_EQ(bytes.size(), 54u + 512u * 512u * 3u);
         EXPECT_EQ(bytes[14], 40);
         EXPECT_EQ(bytes[28], 24);
         EXPECT_EQ(bytes[22] | bytes[23] << 8 | bytes[24] << 16 | bytes[25] << 24, 512);
-        faces[static_cast<size_t>(face)] = viewerFace(sky / SKY_FACE_FILES[face]);
+        faces[static_cast<size_t>(face)] = viewerFace(sky / SKY_FACES[face].fileName);
     }
     EXPECT_LE(worstSeam(faces), SEAM_TOLERANCE);
 
     // The same measure sees a turned or mirrored face, a pair of swapped faces, and each face
     // against itself on every edge.
     for (int face = 0; face < FACE_COUNT; ++face) {
-        SCOPED_TRACE(FACE_NAMES[face]);
+        SCOPED_TRACE(SKY_FACES[face].name);
         std::array<Rgb, FACE_COUNT> turned = faces;
         turned[static_cast<size_t>(face)] = quarterTurned(faces[static_cast<size_t>(face)]);
         EXPECT_GT(worstSeam(turned), 3 * SEAM_TOLERANCE);
@@ -526,7 +525,7 @@ TEST_F(Skyface, GeneratedSkyHasItsPartsWhereTheyBelong)
     int brightestFace = -1;
     int32_t where[2] = {0, 0};
     for (int face = 0; face < FACE_COUNT; ++face) {
-        const Rgb picture = viewerFace(sky / SKY_FACE_FILES[face]);
+        const Rgb picture = viewerFace(sky / SKY_FACES[face].fileName);
         for (int32_t y = 0; y < FACE; ++y)
             for (int32_t x = 0; x < FACE; ++x) {
                 const uint32_t c = picture.at(x, y);
@@ -586,7 +585,7 @@ TEST_F(Skyface, CrossPlacesAndTurnsEachFaceAsSeenFromInside)
     // a quarter turn clockwise (its top-left at the cell's top-right).
     const uint32_t colours[FACE_COUNT] = {0x2040C0, 0x806020, 0xC02020, 0x20C020, 0xC0C020, 0x20C0C0};
     for (int face = 0; face < FACE_COUNT; ++face)
-        writeFileBytes((dir / SKY_FACE_FILES[face]).string(),
+        writeFileBytes((dir / SKY_FACES[face].fileName).string(),
                        encodeBmp(picture24(FACE, FACE, [&](int32_t x, int32_t y) {
                            return x < 64 && y < 64 ? 0xFFFFFFu : colours[face];
                        })));
@@ -605,7 +604,7 @@ TEST_F(Skyface, CrossPlacesAndTurnsEachFaceAsSeenFromInside)
         {FACE_LEFT, {3, 1}, {0, 0}},  {FACE_UP, {0, 0}, {0, 1}},    {FACE_DOWN, {0, 2}, {1, 0}},
     };
     for (const Placement& placement : placements) {
-        SCOPED_TRACE(FACE_NAMES[placement.face]);
+        SCOPED_TRACE(SKY_FACES[placement.face].name);
         const int32_t left = placement.cell.column * FACE;
         const int32_t top = placement.cell.row * FACE;
         EXPECT_EQ(cross.at(left + FACE / 2, top + FACE / 2), colours[placement.face]);
