@@ -28,6 +28,11 @@ ensure_packages() {
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# viewer_parameter NAME: one of the viewer's fixed parameters, read from the header that holds them.
+viewer_parameter() {
+    sed -n "s/^constexpr [a-z0-9_]* $1 = \([-0-9.]*\);.*/\1/p" "$ROOT/src/main/view_parameters.h"
+}
+
 # build DIR [cmake options...]
 build() {
     local dir=$1

@@ -22,17 +22,27 @@ constexpr const char* USAGE =
     "usage: skyface check [DIR]\n"
     "         one line per face in DIR (default .): what the viewer will show\n"
     "       skyface dump FILE OUT\n"
-    "         the 512 x 512 face the viewer holds after loading FILE, as PNG, or PPM if OUT ends in .ppm\n"
+    "         the 512 x 512 face the viewer holds after loading FILE, into OUT (.png or .ppm)\n"
     "       skyface cross [--scale N] [--no-labels] DIR OUT\n"
-    "         the six faces of DIR unfolded into a 4 x 3 cross as seen from inside; N is 1, 2, 4 or 8\n"
+    "         the six faces of DIR unfolded into a 4 x 3 cross as seen from inside, into OUT (.png or\n"
+    "         .ppm); --scale 2, 4 or 8 makes it that many times smaller\n"
     "       skyface generate DIR\n"
     "         writes six 512 x 512 faces of a test sky into DIR\n"
+    "       skyface help\n"
     "exit status: 0 every face loaded whole, 1 not (or a file could not be written), 2 usage error\n";
 
-int usageError()
+// What is wrong on the first line, then the usage.
+int usageError(const std::string& problem)
 {
-    std::fputs(USAGE, stderr);
+    std::fprintf(stderr, "skyface: %s\n%s", problem.c_str(), USAGE);
     return EXIT_USAGE;
+}
+
+// The tool writes PNG and binary PPM only; another extension would name bytes it does not hold.
+bool writableExtension(const std::string& path)
+{
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return extension == ".png" || extension == ".ppm";
 }
 
 std::string pathIn(const std::string& dir, const char* fileName)
@@ -64,6 +74,10 @@ int check(const std::string& dir)
 
 int dump(const std::string& file, const std::string& out)
 {
+    if (!writableExtension(out)) {
+        std::fprintf(stderr, "skyface: %s: writes .png or .ppm only\n", out.c_str());
+        return EXIT_USAGE;
+    }
     const FaceLoad load = loadFace(file);
     // A face file keeps its face's name; any other file is just a file.
     const std::string base = std::filesystem::path(file).filename().string();
@@ -83,9 +97,16 @@ int cross(const std::string& dir, const std::string& out, int32_t scale, bool la
 {
     if (!isDirectory(dir))
         return EXIT_USAGE;
+    if (!writableExtension(out)) {
+        std::fprintf(stderr, "skyface: %s: writes .png or .ppm only\n", out.c_str());
+        return EXIT_USAGE;
+    }
     std::array<Picture, FACE_COUNT> faces;
+    bool allWhole = true;
     for (int face = 0; face < FACE_COUNT; ++face) {
-        faces[static_cast<size_t>(face)] = loadFace(pathIn(dir, SKY_FACES[face].fileName)).picture;
+        FaceLoad load = loadFace(pathIn(dir, SKY_FACES[face].fileName));
+        allWhole = allWhole && load.whole;
+        faces[static_cast<size_t>(face)] = std::move(load.picture);
         if (labels)
             stampLabel(faces[static_cast<size_t>(face)], SKY_FACES[face].fileName);
     }
@@ -93,7 +114,7 @@ int cross(const std::string& dir, const std::string& out, int32_t scale, bool la
         std::fprintf(stderr, "skyface: cannot write %s\n", out.c_str());
         return EXIT_NOT_WHOLE;
     }
-    return EXIT_WHOLE;
+    return allWhole ? EXIT_WHOLE : EXIT_NOT_WHOLE;
 }
 
 int generate(const std::string& dir)
@@ -110,24 +131,25 @@ int generate(const std::string& dir)
     return EXIT_WHOLE;
 }
 
-// Parses the cross command's options; false on anything it does not know.
-bool crossArguments(const std::vector<std::string>& args, int32_t& scale, bool& labels, std::vector<std::string>& operands)
+// Parses the cross command's options; an empty result, or what is wrong.
+std::string crossArguments(const std::vector<std::string>& args, int32_t& scale, bool& labels,
+                           std::vector<std::string>& operands)
 {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--no-labels") {
             labels = false;
-        } else if (args[i] == "--scale" && i + 1 < args.size()) {
-            const std::string& value = args[++i];
+        } else if (args[i] == "--scale") {
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
             if (value != "1" && value != "2" && value != "4" && value != "8")
-                return false;
+                return "--scale takes 1, 2, 4 or 8";
             scale = value[0] - '0';
         } else if (!args[i].empty() && args[i][0] == '-') {
-            return false;
+            return "unknown option '" + args[i] + "'";
         } else {
             operands.push_back(args[i]);
         }
     }
-    return operands.size() == 2;
+    return operands.size() == 2 ? "" : "cross takes a folder and an output file";
 }
 
 }  // namespace
@@ -136,25 +158,36 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     if (args.empty())
-        return usageError();
+        return usageError("no command");
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "-h" || command == "--help") {
+    if (command == "-h" || command == "--help" || command == "help") {
         std::fputs(USAGE, stdout);
         return EXIT_WHOLE;
     }
-    if (command == "check" && rest.size() <= 1)
+    if (command == "check") {
+        if (rest.size() > 1)
+            return usageError("check takes at most one folder");
         return check(rest.empty() ? "." : rest[0]);
-    if (command == "dump" && rest.size() == 2)
+    }
+    if (command == "dump") {
+        if (rest.size() != 2)
+            return usageError("dump takes a face file and an output file");
         return dump(rest[0], rest[1]);
-    if (command == "generate" && rest.size() == 1)
+    }
+    if (command == "generate") {
+        if (rest.size() != 1)
+            return usageError("generate takes one folder");
         return generate(rest[0]);
+    }
     if (command == "cross") {
         int32_t scale = 1;
         bool labels = true;
         std::vector<std::string> operands;
-        if (crossArguments(rest, scale, labels, operands))
-            return cross(operands[0], operands[1], scale, labels);
+        const std::string problem = crossArguments(rest, scale, labels, operands);
+        if (!problem.empty())
+            return usageError(problem);
+        return cross(operands[0], operands[1], scale, labels);
     }
-    return usageError();
+    return usageError("unknown command '" + command + "'");
 }
