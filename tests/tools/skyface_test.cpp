@@ -243,6 +243,9 @@ TEST_F(Skyface, CheckSaysWhatTheViewerShowsForEachKindOfFace)
     BmpFixture palette = picture24(FACE, FACE, [](int32_t x, int32_t y) { return static_cast<uint32_t>((x ^ y) & 3); });
     palette.bitsPerPixel = 8;
     palette.colourTable = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
+    BmpFixture monochrome = picture24(FACE, FACE, [](int32_t x, int32_t) { return static_cast<uint32_t>(x & 1); });
+    monochrome.bitsPerPixel = 1;
+    monochrome.colourTable = {0x000000, 0xFFFFFF};
     BmpFixture tall = gradient(FACE, 600);
     tall.topDown = true;
 
@@ -269,6 +272,7 @@ TEST_F(Skyface, CheckSaysWhatTheViewerShowsForEachKindOfFace)
         {"cut_inside_face", FACE_DOWN, [&](const fs::path& file) { write(tall)(file); truncateFile(file, 54 + 1536 * 300); },
          "magenta: pixel data ends at row 300 (512 x 600, 24 bits)", 1},
         {"palettised", FACE_FRONT, write(palette), "ok 512 x 512, 8 bits", 0},
+        {"one_bit", FACE_RIGHT, write(monochrome), "ok 512 x 512, 1 bit", 0},
     };
 
     const fs::path original = generated();
@@ -286,35 +290,44 @@ TEST_F(Skyface, CheckSaysWhatTheViewerShowsForEachKindOfFace)
     }
 }
 
-TEST_F(Skyface, UsageErrorsGoToStandardErrorWithStatusTwo)
+TEST_F(Skyface, UsageErrorsSayWhatIsWrongFirstThenTheUsageWithStatusTwo)
 {
     const fs::path sky = generated();
-    const std::vector<std::string> wrong = {
-        "",
-        "frobnicate",
-        "check " + quoted(sky) + " extra",
-        "check " + quoted(dir / "no_such_directory"),
-        "check " + quoted(sky / "skyup.bmp"),
-        "dump " + quoted(sky / "skyup.bmp"),
-        "dump a b c",
-        "generate",
-        "generate a b",
-        "cross " + quoted(sky),
-        "cross --scale 3 " + quoted(sky) + " " + quoted(dir / "x.png"),
-        "cross --scale",
-        "cross --frobnicate " + quoted(sky) + " " + quoted(dir / "x.png"),
-        "cross " + quoted(dir / "no_such_directory") + " " + quoted(dir / "x.png"),
+    const struct {
+        std::string arguments;
+        std::string firstLine;
+    } wrong[] = {
+        {"", "skyface: no command"},
+        {"frobnicate", "skyface: unknown command 'frobnicate'"},
+        {"check " + quoted(sky) + " extra", "skyface: check takes at most one folder"},
+        {"check " + quoted(dir / "no_such_directory"), "skyface: not a directory: " + (dir / "no_such_directory").string()},
+        {"check " + quoted(sky / "skyup.bmp"), "skyface: not a directory: " + (sky / "skyup.bmp").string()},
+        {"dump " + quoted(sky / "skyup.bmp"), "skyface: dump takes a face file and an output file"},
+        {"dump a b c", "skyface: dump takes a face file and an output file"},
+        {"dump " + quoted(sky / "skyup.bmp") + " " + quoted(dir / "x.jpg"), "skyface: " + (dir / "x.jpg").string() + ": writes .png or .ppm only"},
+        {"generate", "skyface: generate takes one folder"},
+        {"generate a b", "skyface: generate takes one folder"},
+        {"cross " + quoted(sky), "skyface: cross takes a folder and an output file"},
+        {"cross --scale 3 " + quoted(sky) + " " + quoted(dir / "x.png"), "skyface: --scale takes 1, 2, 4 or 8"},
+        {"cross --scale", "skyface: --scale takes 1, 2, 4 or 8"},
+        {"cross --frobnicate " + quoted(sky) + " " + quoted(dir / "x.png"), "skyface: unknown option '--frobnicate'"},
+        {"cross " + quoted(sky) + " " + quoted(dir / "x.bmp"), "skyface: " + (dir / "x.bmp").string() + ": writes .png or .ppm only"},
+        {"cross " + quoted(dir / "no_such_directory") + " " + quoted(dir / "x.png"), "skyface: not a directory: " + (dir / "no_such_directory").string()},
     };
-    for (const std::string& arguments : wrong) {
-        SCOPED_TRACE(arguments);
-        const Outcome result = run(arguments);
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome result = run(c.arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err, "");
+        const std::vector<std::string> err = lines(result.err);
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err[0], c.firstLine);
     }
     EXPECT_FALSE(fs::exists(dir / "x.png"));
+    EXPECT_FALSE(fs::exists(dir / "x.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "x.bmp"));
 
-    for (const char* help : {"--help", "-h"}) {
+    for (const char* help : {"--help", "-h", "help"}) {
         const Outcome result = run(help);
         EXPECT_EQ(result.status, 0);
         EXPECT_NE(result.out.find("usage: skyface check"), std::string::npos) << result.out;
@@ -624,7 +637,8 @@ TEST_F(Skyface, CrossShowsMissingFacesAsMagentaAndScalesDown)
     const fs::path sky = generated();
     fs::remove(sky / "skyrt.bmp");
     const Outcome crossed = run("cross --scale 2 " + quoted(sky) + " " + quoted(dir / "cross.png"));
-    ASSERT_EQ(crossed.status, 0) << crossed.err;
+    // Written all the same, but the status says a face did not load whole.
+    ASSERT_EQ(crossed.status, 1) << crossed.err;
     const Rgb cross = readPng(dir / "cross.png");
     ASSERT_EQ(cross.width, 2 * FACE);
     ASSERT_EQ(cross.height, 3 * FACE / 2);
