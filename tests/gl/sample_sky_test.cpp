@@ -6,6 +6,7 @@
 #include "sky/sky.h"
 
 #include "sky_view.h"
+#include "support/cube_edges.h"
 #include "support/gl_test_window.h"
 #include "texture/texture.h"
 
@@ -30,46 +31,6 @@ constexpr double FAR = 8.0;
 constexpr int32_t SMOOTH = 8;
 constexpr int32_t TOLERANCE = 24;  // per channel, for filtering at different scales on both sides
 constexpr double SCREEN_MARGIN = 10.0;
-
-struct Edge {
-    Vec3 from, to;
-    int32_t faces[2];
-};
-
-// The faces of the table that hold both ends of an edge.
-std::array<int32_t, 2> facesOf(const Vec3& a, const Vec3& b)
-{
-    std::array<int32_t, 2> faces = {-1, -1};
-    size_t found = 0;
-    for (int32_t face = 0; face < FACE_COUNT && found < 2; ++face) {
-        const auto [axis, sign] = facePlane(face);
-        if (component(a, axis) == sign && component(b, axis) == sign)
-            faces[found++] = face;
-    }
-    return faces;
-}
-
-std::vector<Edge> cubeEdges()
-{
-    std::vector<Edge> edges;
-    for (int32_t axis = 0; axis < 3; ++axis) {
-        for (const double p : {-1.0, 1.0}) {
-            for (const double q : {-1.0, 1.0}) {
-                Vec3 from{}, to{};
-                const auto set = [](Vec3& v, int32_t a, double value) { (a == 0 ? v.x : a == 1 ? v.y : v.z) = value; };
-                set(from, axis, -1.0);
-                set(to, axis, 1.0);
-                set(from, (axis + 1) % 3, p);
-                set(to, (axis + 1) % 3, p);
-                set(from, (axis + 2) % 3, q);
-                set(to, (axis + 2) % 3, q);
-                const std::array<int32_t, 2> faces = facesOf(from, to);
-                edges.push_back({from, to, {faces[0], faces[1]}});
-            }
-        }
-    }
-    return edges;
-}
 
 std::filesystem::path skyFolder;
 
@@ -165,17 +126,17 @@ struct SeamCount {
 };
 
 // Walks one cube edge on the screen and compares both sides at every point it can judge.
-void checkEdge(const Frame& frame, const View& view, const Edge& edge, SeamCount& count)
+void checkEdge(const Frame& frame, const View& view, const CubeEdge& edge, SeamCount& count)
 {
     // About a pixel apart on the screen, so that no line crossing the edge is stepped over.
     constexpr int32_t STEPS = 2000;
+    const Vec3 from = {edge.ends[0][0], edge.ends[0][1], edge.ends[0][2]};
+    const Vec3 to = {edge.ends[1][0], edge.ends[1][1], edge.ends[1][2]};
     for (int32_t step = 1; step < STEPS; ++step) {
         const double u = static_cast<double>(step) / STEPS;
-        const Vec3 point = {edge.from.x + u * (edge.to.x - edge.from.x), edge.from.y + u * (edge.to.y - edge.from.y),
-                            edge.from.z + u * (edge.to.z - edge.from.z)};
+        const Vec3 point = {from.x + u * (to.x - from.x), from.y + u * (to.y - from.y), from.z + u * (to.z - from.z)};
         const double du = 1e-3;
-        const Vec3 further = {point.x + du * (edge.to.x - edge.from.x), point.y + du * (edge.to.y - edge.from.y),
-                              point.z + du * (edge.to.z - edge.from.z)};
+        const Vec3 further = {point.x + du * (to.x - from.x), point.y + du * (to.y - from.y), point.z + du * (to.z - from.z)};
         const auto at = toScreen(point, view);
         const auto next = toScreen(further, view);
         if (!at || !next || (*at)[0] < SCREEN_MARGIN || (*at)[1] < SCREEN_MARGIN ||
@@ -229,10 +190,9 @@ TEST(SampleSkyGeometry, ScreenPositionUndoesViewRay)
 
 TEST_F(SampleSkyTest, EveryCubeEdgeIsSeamless)
 {
-    const std::vector<Edge> edges = cubeEdges();
+    const std::vector<CubeEdge> edges = cubeEdges();
+    ASSERT_EQ(edges.size(), 12u) << "the face table does not close the cube";
     ASSERT_EQ(edges.size(), 12u);
-    for (const Edge& edge : edges)
-        ASSERT_TRUE(edge.faces[0] >= 0 && edge.faces[1] >= 0) << "an edge the table does not close";
 
     // Each upright edge where it crosses the horizon and each corner of the cube straight ahead
     // from above and below, and each top and bottom edge head-on.

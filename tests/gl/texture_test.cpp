@@ -539,15 +539,10 @@ TEST_F(FaceTextureTest, MissingFileGivesOpaqueMagentaFace)
     EXPECT_TRUE(texelsEqual(levelTexels(0), expectedFace(0, 0), 512));
 }
 
-TEST_F(FaceTextureTest, FaceFileFillsTheTextureTopRowAtT1)
+// The picture's top row lands at t = 1, whole, clipped or partial, the rest magenta.
+TEST_F(FaceTextureTest, PicturesFillTheTextureFromTheTopLeftAtT1)
 {
-    loadFace(write("skyft.bmp", picture24(512, 512, patternColour)));
-    EXPECT_TRUE(texelsEqual(levelTexels(0), expectedFace(512, 512), 512));
-}
-
-TEST_F(FaceTextureTest, PartialAndOversizedPicturesAreClippedAtTheTopLeft)
-{
-    constexpr std::array<int32_t, 2> SIZES[] = {{256, 256}, {1024, 768}, {64, 512}, {512, 1}, {600, 200}};
+    constexpr std::array<int32_t, 2> SIZES[] = {{512, 512}, {256, 256}, {1024, 768}, {64, 512}, {512, 1}, {600, 200}};
     for (const auto& [width, height] : SIZES) {
         SCOPED_TRACE(testing::Message() << width << " x " << height << " picture");
         loadFace(write("skybk.bmp", picture24(width, height, patternColour)));

@@ -4,6 +4,7 @@
 #include "platform/image.h"
 #include "sky/sky.h"
 #include "support/bmp_writer.h"
+#include "support/cube_edges.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -403,36 +404,6 @@ TEST_F(Skyface, DumpOfAnUnloadableFileIsAllMagenta)
 
 // --- generate -----------------------------------------------------------------------------------
 
-struct CubeEdge {
-    SkyFace faces[2];
-    // The edge's two ends as each face's (s, t).
-    double ends[2][2][2];
-};
-
-// The twelve edges, found as pairs of faces that share two corner positions in the table.
-std::vector<CubeEdge> cubeEdges()
-{
-    const auto same = [](const SkyVertex& a, const SkyVertex& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-    std::vector<CubeEdge> edges;
-    for (int a = 0; a < FACE_COUNT; ++a)
-        for (int b = a + 1; b < FACE_COUNT; ++b) {
-            CubeEdge edge{{static_cast<SkyFace>(a), static_cast<SkyFace>(b)}, {}};
-            int shared = 0;
-            for (const SkyVertex& va : SKY_CUBE[a])
-                for (const SkyVertex& vb : SKY_CUBE[b])
-                    if (same(va, vb) && shared < 2) {
-                        edge.ends[0][shared][0] = va.s;
-                        edge.ends[0][shared][1] = va.t;
-                        edge.ends[1][shared][0] = vb.s;
-                        edge.ends[1][shared][1] = vb.t;
-                        ++shared;
-                    }
-            if (shared == 2)
-                edges.push_back(edge);
-        }
-    return edges;
-}
-
 // The texel of a face touching the edge point at (s, t); row 0 is t = 1.
 uint32_t texelAt(const Rgb& face, double s, double t)
 {
@@ -450,7 +421,7 @@ int worstSeam(const std::array<Rgb, FACE_COUNT>& faces)
             const double along = (k + 0.5) / FACE;
             uint32_t sides[2];
             for (size_t side = 0; side < 2; ++side) {
-                const auto& ends = edge.ends[side];
+                const auto& ends = edge.faceEnds[side];
                 sides[side] = texelAt(faces[static_cast<size_t>(edge.faces[side])],
                                       ends[0][0] + (ends[1][0] - ends[0][0]) * along,
                                       ends[0][1] + (ends[1][1] - ends[0][1]) * along);
