@@ -1,11 +1,14 @@
 #pragma once
 // What the benchmarks share: six face files to load, the library started with repetitions
 // interleaved, and a console report that keeps each benchmark's times for the ratios printed last.
-#include "sky/sky.h"
+#include "sky/cube.h"
+#include "texture/face_image.h"
 #include "support/bmp_writer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -20,7 +23,7 @@ inline std::string writeBenchFaces()
         return {};
     const std::string folder = pattern;
     for (int32_t face = 0; face < FACE_COUNT; ++face) {
-        const BmpFixture picture = picture24(512, 512, [face](int32_t x, int32_t y) {
+        const BmpFixture picture = picture24(FACE_SIZE, FACE_SIZE, [face](int32_t x, int32_t y) {
             const auto channel = [](int32_t value) { return static_cast<uint32_t>(value) & 0xFF; };
             return channel(x / 2 + face * 40) << 16 | channel(y / 2) << 8 | channel((x ^ y) + face);
         });
@@ -41,6 +44,13 @@ inline void initializeInterleaved(int argc, char** argv)
         arguments.push_back(argv[i]);
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
+}
+
+// The "min" statistic of repeated benchmarks: with other work on the machine, the fastest run is
+// the one least disturbed.
+inline double smallestOf(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
 // Per iteration: real time median and minimum, CPU time median. A benchmark run without
@@ -75,3 +85,20 @@ struct RatioReporter : benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// One line of the closing report: measured over baseline in real time (median, minimum) and CPU
+// time (median), with the two medians. Below 1 means the measured one is faster. Nothing is
+// printed for a benchmark that did not run.
+inline void printRatio(const RatioReporter& reporter, const char* label, const std::string& measured,
+                       const std::string& baseline)
+{
+    const auto a = reporter.times.find(measured);
+    const auto b = reporter.times.find(baseline);
+    if (a == reporter.times.end() || b == reporter.times.end() || b->second.realMedian <= 0 ||
+        b->second.realMin <= 0 || b->second.cpuMedian <= 0)
+        return;
+    std::printf("  %-44s %-18s / %-18s median %.3f  min %.3f  cpu %.3f  (medians %.3g and %.3g)\n", label,
+                measured.c_str(), baseline.c_str(), a->second.realMedian / b->second.realMedian,
+                a->second.realMin / b->second.realMin, a->second.cpuMedian / b->second.cpuMedian,
+                a->second.realMedian, b->second.realMedian);
+}

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t FACE_SIZE = 512;
 
 const std::vector<uint8_t>& faceBytes()
 {
@@ -184,17 +183,12 @@ int main(int argc, char** argv)
     std::remove(facePath.c_str());
     std::remove(folder);
 
-    const auto ratio = [&](const char* ours, const char* theirs) {
-        const double ourTime = reporter.times[ours].realMedian;
-        const double theirTime = reporter.times[theirs].realMedian;
-        if (ourTime > 0 && theirTime > 0)
-            std::printf("%-17s / %-17s = %.2f\n", ours, theirs, ourTime / theirTime);
-    };
-    ratio("oursIntoFaceImage", "sdlLoadBmp");
-    ratio("oursIntoFaceImage", "sdlLoadBmpAs32");
-    ratio("oursIntoFaceImage", "stbLoadFromMemory");
-    ratio("oursCreateAndLoad", "sdlLoadBmp");
-    ratio("fileOurs", "fileSdl");
-    ratio("fileOurs", "fileStb");
+    std::printf("\nRatios (ours / theirs):\n");
+    printRatio(reporter, "into a face image / SDL_LoadBMP", "oursIntoFaceImage", "sdlLoadBmp");
+    printRatio(reporter, "into a face image / SDL_LoadBMP to 32 bits", "oursIntoFaceImage", "sdlLoadBmpAs32");
+    printRatio(reporter, "into a face image / stb_image", "oursIntoFaceImage", "stbLoadFromMemory");
+    printRatio(reporter, "image made and loaded / SDL_LoadBMP", "oursCreateAndLoad", "sdlLoadBmp");
+    printRatio(reporter, "from a file / SDL from a file", "fileOurs", "fileSdl");
+    printRatio(reporter, "from a file / stb from a file", "fileOurs", "fileStb");
     return 0;
 }

@@ -318,22 +318,6 @@ constexpr Entry STARTUPS[] = {
 constexpr Entry FRAMES[] = {
     {"viewerFrame", viewerFrame}, {"viewerDraw", viewerDraw}, {"floorFrame", floorFrame}, {"bareFrame", bareFrame}};
 
-double smallest(const std::vector<double>& values)
-{
-    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
-}
-
-void printRatio(const RatioReporter& reporter, const char* label, const std::string& measured,
-                const std::string& baseline)
-{
-    const auto a = reporter.times.find(measured);
-    const auto b = reporter.times.find(baseline);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second.realMedian <= 0 || b->second.realMin <= 0)
-        return;
-    std::printf("  %-44s %-16s / %-16s median %.3f   min %.3f\n", label, measured.c_str(), baseline.c_str(),
-                a->second.realMedian / b->second.realMedian, a->second.realMin / b->second.realMin);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -355,7 +339,7 @@ int main(int argc, char** argv)
             ->Iterations(2)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(REPETITIONS)
-            ->ComputeStatistics("min", smallest)
+            ->ComputeStatistics("min", smallestOf)
             ->ReportAggregatesOnly();
     }
     RatioReporter reporter;
@@ -373,7 +357,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(entry.name, entry.body)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(REPETITIONS)
-            ->ComputeStatistics("min", smallest)
+            ->ComputeStatistics("min", smallestOf)
             ->ReportAggregatesOnly();
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -149,7 +149,7 @@ void loadStageOurs(benchmark::State& state)
     const long faults = minorFaults();
     for (auto _ : state) {
         for (int32_t face = 0; face < FACE_COUNT; ++face) {
-            ImageBuffer* image = createImage(512, 512, 0);
+            ImageBuffer* image = createImage(FACE_SIZE, FACE_SIZE, 0);
             benchmark::DoNotOptimize(loadBmp(image, facePaths[face].c_str()));
             destroyImage(image);
         }
@@ -176,7 +176,7 @@ void convertOurs(benchmark::State& state, int32_t flags)
 {
     ImageBuffer* images[FACE_COUNT];
     for (int32_t face = 0; face < FACE_COUNT; ++face) {
-        images[face] = createImage(512, 512, 0);
+        images[face] = createImage(FACE_SIZE, FACE_SIZE, 0);
         loadBmp(images[face], facePaths[face].c_str());
     }
     GLuint names[FACE_COUNT] = {};
@@ -258,11 +258,6 @@ constexpr Stage STAGES[] = {
      levelZeroStageOrdinary},
 };
 
-double smallest(const std::vector<double>& values)
-{
-    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
-}
-
 void registerStages()
 {
     for (const Stage& stage : STAGES) {
@@ -270,7 +265,7 @@ void registerStages()
             benchmark::RegisterBenchmark(name, body)
                 ->Unit(benchmark::kMillisecond)
                 ->Repetitions(REPETITIONS)
-                ->ComputeStatistics("min", smallest)
+                ->ComputeStatistics("min", smallestOf)
                 ->ReportAggregatesOnly();
         }
     }
@@ -298,22 +293,6 @@ bool sameTextures()
         glDeleteTextures(1, &ordinary);
     }
     return same;
-}
-
-void printRatios(const std::map<std::string, BenchTimes>& times)
-{
-    std::printf("\nours/ordinary over %d repetitions: real time median, real time minimum, CPU time median\n",
-                REPETITIONS);
-    for (const Stage& stage : STAGES) {
-        const auto a = times.find(stage.ours);
-        const auto b = times.find(stage.ordinary);
-        if (a == times.end() || b == times.end() || b->second.realMedian <= 0 || b->second.realMin <= 0 ||
-            b->second.cpuMedian <= 0)
-            continue;
-        std::printf("%-30s %.3f  %.3f  %.3f   (median %.3f ms against %.3f ms)\n", stage.label,
-                    a->second.realMedian / b->second.realMedian, a->second.realMin / b->second.realMin,
-                    a->second.cpuMedian / b->second.cpuMedian, a->second.realMedian, b->second.realMedian);
-    }
 }
 
 }  // namespace
@@ -345,7 +324,9 @@ int main(int argc, char** argv)
         registerStages();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        printRatios(reporter.times);
+        std::printf("\nOurs / the ordinary way, over %d repetitions:\n", REPETITIONS);
+        for (const Stage& stage : STAGES)
+            printRatio(reporter, stage.label, stage.ours, stage.ordinary);
     }
     benchmark::Shutdown();
     std::error_code ignored;
