@@ -6,6 +6,8 @@
 
 struct ImageBuffer;
 
+// The viewer uses TEX_MIPMAP alone; the other flags stay because the conversion's contract is a
+// general one that defines each of them.
 constexpr int32_t TEX_MASKED = 1;   // key colour 0xFF00FF becomes texel 0; four channels stored
 constexpr int32_t TEX_MIPMAP = 2;   // full mipmap chain, mipmapping minification
 constexpr int32_t TEX_NEAREST = 4;  // nearest magnification; nearest mipmap level
@@ -26,6 +28,7 @@ uint32_t texelFromPixel(uint32_t pixel, int32_t flags);
 // OpenGL call made when a side is below 64 or not a power of two.
 uint32_t imageToTexture(const ImageBuffer* image, int32_t flags);
 
-// Loads one face file (relative to the current directory) into a 512 x 512 magenta image and
-// makes a mipmapped, edge-clamped texture of it. Stores 0 when no image could be made.
+// Loads one face file (relative to the current directory) into a 512 x 512 magenta image at the
+// screen's pixel size and makes a mipmapped, edge-clamped texture of it. Stores 0 when no image
+// could be made (no window open, or no memory).
 void loadFaceTexture(uint32_t& textureName, const char* fileName);
