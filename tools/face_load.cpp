@@ -40,7 +40,7 @@ std::string describeLoad(int32_t result, const BmpDetails& details, const std::s
         return "magenta: not a BMP";
     case BMP_UNSUPPORTED:
         return std::string("magenta: unsupported: ") +
-               (details.unsupportedForm != nullptr ? details.unsupportedForm : "unknown form");
+               (details.unsupportedForm.empty() ? "unknown form" : details.unsupportedForm);
     case BMP_DATA_ENDS_EARLY: {
         const std::string where = "pixel data ends at row " + std::to_string(details.dataEndsAtRow);
         // Top-down rows that stop below the face's last row leave nothing magenta on it.

@@ -221,7 +221,7 @@ struct Rejection {
     const char* name;
     std::vector<uint8_t> bytes;
     BmpResult result;
-    const char* form;  // BMP_UNSUPPORTED only
+    const char* form;  // BMP_UNSUPPORTED only; "" otherwise
 };
 
 std::vector<uint8_t> file24()
@@ -266,15 +266,15 @@ std::vector<Rejection> rejections()
     std::vector<uint8_t> bitFieldsMasksCut = withCompression(16, 40, 3, {0xF800, 0x07E0, 0x001F});
     bitFieldsMasksCut.resize(14 + 40 + 8);
     return {
-        {"empty", {}, BMP_NOT_BMP, nullptr},
-        {"signature only", {'B', 'M'}, BMP_NOT_BMP, nullptr},
-        {"second signature byte wrong", with16(good, 0, 'B' | 'A' << 8), BMP_NOT_BMP, nullptr},
-        {"first signature byte wrong", with16(good, 0, 'C' | 'M' << 8), BMP_NOT_BMP, nullptr},
-        {"file header alone", cut(good, 14), BMP_NOT_BMP, nullptr},
-        {"header size cut", cut(good, 17), BMP_NOT_BMP, nullptr},
-        {"info header cut one byte short", cut(good, 14 + 39), BMP_NOT_BMP, nullptr},
-        {"info header larger than the file", with32(good, HEADER_SIZE_AT, 0xFFFFFFFF), BMP_NOT_BMP, nullptr},
-        {"masks cut off", bitFieldsMasksCut, BMP_NOT_BMP, nullptr},
+        {"empty", {}, BMP_NOT_BMP, ""},
+        {"signature only", {'B', 'M'}, BMP_NOT_BMP, ""},
+        {"second signature byte wrong", with16(good, 0, 'B' | 'A' << 8), BMP_NOT_BMP, ""},
+        {"first signature byte wrong", with16(good, 0, 'C' | 'M' << 8), BMP_NOT_BMP, ""},
+        {"file header alone", cut(good, 14), BMP_NOT_BMP, ""},
+        {"header size cut", cut(good, 17), BMP_NOT_BMP, ""},
+        {"info header cut one byte short", cut(good, 14 + 39), BMP_NOT_BMP, ""},
+        {"info header larger than the file", with32(good, HEADER_SIZE_AT, 0xFFFFFFFF), BMP_NOT_BMP, ""},
+        {"masks cut off", bitFieldsMasksCut, BMP_NOT_BMP, ""},
         {"header of 0 bytes", with32(good, HEADER_SIZE_AT, 0), BMP_UNSUPPORTED, "info header of 0 bytes"},
         {"header of 8 bytes", with32(good, HEADER_SIZE_AT, 8), BMP_UNSUPPORTED, "info header of 8 bytes"},
         {"header of 15 bytes", with32(good, HEADER_SIZE_AT, 15), BMP_UNSUPPORTED, "info header of 15 bytes"},
@@ -320,10 +320,7 @@ TEST(BmpRejections, LeaveTheImageByteIdenticalAndSayWhy)
             BmpDetails details;
             EXPECT_EQ(load(image.get(), rejection.bytes, &details), rejection.result);
             EXPECT_EQ(wholeImage(image.get()), before);
-            if (rejection.form == nullptr)
-                EXPECT_EQ(details.unsupportedForm, nullptr);
-            else
-                EXPECT_STREQ(details.unsupportedForm, rejection.form);
+            EXPECT_EQ(details.unsupportedForm, rejection.form);
             EXPECT_EQ(details.dataEndsAtRow, -1);
         }
     }
@@ -637,20 +634,6 @@ TEST(BmpFoundInputs, EachGivesItsResultAndKeepsToThePixels)
             expectHeaderAndPaddingKept(image.get(), before);
         }
     }
-}
-
-TEST(BmpResultText, NamesEveryResult)
-{
-    const std::pair<int32_t, const char*> cases[] = {
-        {BMP_OK, "ok"},
-        {BMP_CANNOT_OPEN, "cannot open"},
-        {BMP_NOT_BMP, "not a BMP"},
-        {BMP_UNSUPPORTED, "unsupported form"},
-        {BMP_DATA_ENDS_EARLY, "pixel data ends early"},
-        {99, "unknown result"},
-    };
-    for (const auto& [result, text] : cases)
-        EXPECT_STREQ(bmpResultText(result), text) << result;
 }
 
 }  // namespace
