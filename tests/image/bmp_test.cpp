@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -630,6 +631,65 @@ TEST(BmpFile, LoadsAFileAsFromMemoryAndClosesIt)
         EXPECT_EQ(wholeImage(image.get()), before) << c.name;
     }
     EXPECT_EQ(loadBmp(nullptr, nullptr), BMP_CANNOT_OPEN);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(BmpFile, AFileOfUnknownSizeIsReadInGrowingSteps)
+{
+    // A pipe has no size to ask for: the read starts with its 64 KiB step and grows the buffer
+    // until the end, here over three steps. The pipe is widened to hold the whole file, so it is
+    // written before the load and no writer thread is needed.
+    const std::vector<uint8_t> bytes = encodeBmp(faceFixture(300, 200));
+    ASSERT_GT(bytes.size(), size_t{2} << 16);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_GE(fcntl(ends[1], F_SETPIPE_SZ, 1 << 20), static_cast<int>(bytes.size()));
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+    const std::string path = "/dev/fd/" + std::to_string(ends[0]);
+
+    ImagePtr fromPipe = makeImage(512, 512);
+    ImagePtr fromMemory = makeImage(512, 512);
+    EXPECT_EQ(loadBmp(fromPipe.get(), path.c_str()), BMP_OK);
+    close(ends[0]);
+    EXPECT_EQ(load(fromMemory.get(), bytes), BMP_OK);
+    EXPECT_EQ(wholeImage(fromPipe.get()), wholeImage(fromMemory.get()));
+}
+
+TEST(BmpFile, FilesOver256MiBAreRefusedAsUnsupported)
+{
+    // A small picture extended with truncate: the zeros past it are holes, so nothing big is
+    // written, though the load still reads up to the cap.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bmp_test_cap_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "large.bmp").string();
+    const std::vector<uint8_t> bytes = encodeBmp(faceFixture(16, 16));
+    ImagePtr fromMemory = makeImage(16, 16);
+    ASSERT_EQ(load(fromMemory.get(), bytes), BMP_OK);
+
+    constexpr int64_t CAP = int64_t{256} << 20;
+    struct Case {
+        const char* name;
+        int64_t size;
+        BmpResult result;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"exactly 256 MiB: trailing zeros after the picture", CAP, BMP_OK, ""},
+        {"one byte more", CAP + 1, BMP_UNSUPPORTED, "file larger than 256 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFileBytes(path, bytes));
+        ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+        ImagePtr image = makeImage(16, 16);
+        const std::vector<uint8_t> before = wholeImage(image.get());
+        BmpDetails details;
+        EXPECT_EQ(loadBmp(image.get(), path.c_str(), &details), c.result);
+        EXPECT_EQ(details.unsupportedForm, c.form);
+        EXPECT_EQ(wholeImage(image.get()), c.result == BMP_OK ? wholeImage(fromMemory.get()) : before);
+    }
     std::filesystem::remove_all(folder);
 }
 
