@@ -44,7 +44,7 @@ void checkUntouched(const Target& target)
 void checkDetails(int32_t result, const BmpDetails& details)
 {
     const bool known = result >= BMP_OK && result <= BMP_DATA_ENDS_EARLY;
-    const bool formSaid = (result == BMP_UNSUPPORTED) == (details.unsupportedForm != nullptr);
+    const bool formSaid = (result == BMP_UNSUPPORTED) == !details.unsupportedForm.empty();
     const int64_t rows = details.height < 0 ? -int64_t{details.height} : details.height;
     const bool rowSaid = result == BMP_DATA_ENDS_EARLY ? details.dataEndsAtRow >= 0 && details.dataEndsAtRow < rows
                                                        : details.dataEndsAtRow == -1;

@@ -1,13 +1,16 @@
 #include "platform/bmp.h"
 
 #include "platform/image.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,16 +19,42 @@ namespace {
 // image, a device) from filling memory.
 constexpr int64_t MAX_FILE_BYTES = int64_t{256} << 20;
 constexpr int64_t FILE_HEADER_BYTES = 14;
-constexpr int64_t CORE_HEADER_BYTES = 12;
-constexpr int64_t MIN_INFO_HEADER_BYTES = 16;
-constexpr int64_t PLAIN_INFO_HEADER_BYTES = 40;
-constexpr int64_t OS2_INFO_HEADER_BYTES = 64;  // same size, different fields after byte 40: no masks
+// Info header sizes the decoder tells apart; every size from 16 up is read as an info header cut
+// or extended at its end.
+constexpr int64_t CORE_HEADER_BYTES = 12;           // 16-bit sizes, 3-byte colour-table entries
+constexpr int64_t MIN_INFO_HEADER_BYTES = 16;       // sizes, planes and bits per pixel only
+constexpr int64_t INFO_HEADER_BYTES = 40;           // every field but the masks, which follow it
+constexpr int64_t MASKS_INSIDE_HEADER_BYTES = 52;   // the smallest header that holds the masks
+constexpr int64_t OS2_INFO_HEADER_BYTES = 64;       // different fields after byte 40: no masks
 
 constexpr uint32_t COMPRESSION_NONE = 0;
 constexpr uint32_t COMPRESSION_RLE8 = 1;
 constexpr uint32_t COMPRESSION_RLE4 = 2;
 constexpr uint32_t COMPRESSION_BIT_FIELDS = 3;
+constexpr uint32_t COMPRESSION_JPEG = 4;
+constexpr uint32_t COMPRESSION_PNG = 5;
 constexpr uint32_t COMPRESSION_ALPHA_BIT_FIELDS = 6;
+
+// Every compression and bits-per-pixel pair the decoder reads; anything else is refused.
+// checkForm adds what run lengths and bit fields further need.
+struct AcceptedForm {
+    uint32_t compression;
+    int32_t bitsPerPixel;
+};
+constexpr AcceptedForm ACCEPTED_FORMS[] = {
+    {COMPRESSION_NONE, 1},
+    {COMPRESSION_NONE, 4},
+    {COMPRESSION_NONE, 8},
+    {COMPRESSION_NONE, 16},
+    {COMPRESSION_NONE, 24},
+    {COMPRESSION_NONE, 32},
+    {COMPRESSION_RLE8, 8},
+    {COMPRESSION_RLE4, 4},
+    {COMPRESSION_BIT_FIELDS, 16},
+    {COMPRESSION_BIT_FIELDS, 32},
+    {COMPRESSION_ALPHA_BIT_FIELDS, 16},
+    {COMPRESSION_ALPHA_BIT_FIELDS, 32},
+};
 
 // Pixels converted per step when the image is not 4 bytes per pixel; a multiple of 8 keeps every
 // step's first pixel on a byte boundary at 1 and 4 bits per pixel.
@@ -56,7 +85,7 @@ uint16_t read16(ByteReader& reader)
     assert(has(reader, 2));
     const uint8_t* at = reader.bytes + reader.position;
     reader.position += 2;
-    return static_cast<uint16_t>(at[0] | at[1] << 8);
+    return readLe16(at);
 }
 
 uint32_t read32(ByteReader& reader)
@@ -64,8 +93,7 @@ uint32_t read32(ByteReader& reader)
     assert(has(reader, 4));
     const uint8_t* at = reader.bytes + reader.position;
     reader.position += 4;
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
+    return readLe32(at);
 }
 
 void skip(ByteReader& reader, int64_t count)
@@ -120,19 +148,22 @@ struct Target {
     int32_t copyHeight;
 };
 
-// unsupportedForm texts that carry a number are formatted here; BmpDetails says how long they last.
-thread_local char formText[64];
-
-const char* describe(const char* format, int64_t value)
-{
-    std::snprintf(formText, sizeof formText, format, static_cast<long long>(value));
-    return formText;
-}
-
+// The form is put into words only for a caller that asked for details: the viewer passes none, so
+// its loads never format or allocate text.
 BmpResult unsupported(BmpDetails* details, const char* form)
 {
     if (details != nullptr)
         details->unsupportedForm = form;
+    return BMP_UNSUPPORTED;
+}
+
+BmpResult unsupported(BmpDetails* details, const char* format, int64_t value)
+{
+    if (details != nullptr) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, static_cast<long long>(value));
+        details->unsupportedForm = text;
+    }
     return BMP_UNSUPPORTED;
 }
 
@@ -168,13 +199,129 @@ BmpResult readFileHeader(ByteReader& reader, BmpHeader& header)
     return BMP_OK;
 }
 
-const char* compressionText(uint32_t compression)
+// The header's own fields before they are checked.
+struct StatedFields {
+    int64_t signedHeight;  // negative for top-down rows
+    uint32_t planes;
+};
+
+// The core header's sizes are unsigned 16-bit: no top-down rows.
+void readCoreHeader(ByteReader& fields, BmpHeader& header, StatedFields& stated)
+{
+    header.width = read16(fields);
+    stated.signedHeight = read16(fields);
+    stated.planes = read16(fields);
+    header.bitsPerPixel = read16(fields);
+    header.tableEntryBytes = 3;
+}
+
+// The first fields of every info header, the whole of a 16-byte one: signed 32-bit sizes.
+void readInfoSizes(ByteReader& fields, BmpHeader& header, StatedFields& stated)
+{
+    header.width = static_cast<int32_t>(read32(fields));
+    stated.signedHeight = static_cast<int32_t>(read32(fields));
+    stated.planes = read16(fields);
+    header.bitsPerPixel = read16(fields);
+    header.tableEntryBytes = 4;
+}
+
+// 16 to 39 bytes: the info header cut short. A field the header does not wholly hold reads as 0,
+// which makes it "uncompressed" and "no colour count".
+void readShortInfoHeader(ByteReader& fields, BmpHeader& header, StatedFields& stated)
+{
+    readInfoSizes(fields, header, stated);
+    header.compression = read32OrZero(fields);
+    read32OrZero(fields);  // image size: recomputed from width and depth
+    read32OrZero(fields);  // resolution
+    read32OrZero(fields);
+    header.coloursUsed = read32OrZero(fields);
+}
+
+// 40 bytes: every field present; bit-field masks, if any, follow the header.
+void readPlainInfoHeader(ByteReader& fields, BmpHeader& header, StatedFields& stated)
+{
+    readInfoSizes(fields, header, stated);
+    header.compression = read32(fields);
+    skip(fields, 12);  // image size (recomputed from width and depth) and resolution
+    header.coloursUsed = read32(fields);
+    skip(fields, 4);  // important colours
+}
+
+// Over 40 bytes: the 40-byte fields, then the masks where the header holds them (as many as it
+// does; the rest read as 0). The 64-byte header means other things by those bytes.
+void readLargeInfoHeader(ByteReader& fields, BmpHeader& header, StatedFields& stated)
+{
+    readPlainInfoHeader(fields, header, stated);
+    if (header.headerBytes != OS2_INFO_HEADER_BYTES)
+        for (uint32_t& mask : header.masks)
+            mask = read32OrZero(fields);
+}
+
+bool acceptedForm(uint32_t compression, int32_t bitsPerPixel)
+{
+    return std::any_of(std::begin(ACCEPTED_FORMS), std::end(ACCEPTED_FORMS), [&](const AcceptedForm& form) {
+        return form.compression == compression && form.bitsPerPixel == bitsPerPixel;
+    });
+}
+
+bool knownCompression(uint32_t compression)
+{
+    return std::any_of(std::begin(ACCEPTED_FORMS), std::end(ACCEPTED_FORMS),
+                       [&](const AcceptedForm& form) { return form.compression == compression; });
+}
+
+BmpResult unsupportedCompression(BmpDetails* details, uint32_t compression)
 {
     switch (compression) {
-    case 4: return "compression 4 (JPEG)";
-    case 5: return "compression 5 (PNG)";
-    default: return describe("compression %lld", compression);
+    case COMPRESSION_JPEG: return unsupported(details, "compression 4 (JPEG)");
+    case COMPRESSION_PNG: return unsupported(details, "compression 5 (PNG)");
+    default: return unsupported(details, "compression %lld", compression);
     }
+}
+
+// How a depth that a known compression does not come with is put into words.
+const char* depthRefusal(uint32_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_RLE8: return "RLE8 with %lld bits per pixel";
+    case COMPRESSION_RLE4: return "RLE4 with %lld bits per pixel";
+    case COMPRESSION_BIT_FIELDS:
+    case COMPRESSION_ALPHA_BIT_FIELDS: return "bit fields with %lld bits per pixel";
+    default: return "bits per pixel %lld";
+    }
+}
+
+// Masks follow a 40-byte header or sit inside one of 52 bytes or more. In a smaller header, or
+// the 64-byte one, the bit-fields number means Huffman coding.
+bool bitFieldsHeader(int64_t headerBytes)
+{
+    return headerBytes == INFO_HEADER_BYTES ||
+           (headerBytes >= MASKS_INSIDE_HEADER_BYTES && headerBytes != OS2_INFO_HEADER_BYTES);
+}
+
+// The whitelist, in the order refusals are reported: planes, sizes, compression, its depth, then
+// what the compression further needs.
+BmpResult checkForm(const BmpHeader& header, uint32_t planes, BmpDetails* details)
+{
+    if (planes > 1)
+        return unsupported(details, "%lld planes", planes);
+    if (header.width <= 0)
+        return unsupported(details, "width %lld", header.width);
+    if (header.height == 0)
+        return unsupported(details, "height 0");
+    if (!knownCompression(header.compression))
+        return unsupportedCompression(details, header.compression);
+    if (!acceptedForm(header.compression, header.bitsPerPixel))
+        return unsupported(details, depthRefusal(header.compression), header.bitsPerPixel);
+    const bool runLength = header.compression == COMPRESSION_RLE8 || header.compression == COMPRESSION_RLE4;
+    // Run-length data is laid out bottom-up; a top-down file of it has no agreed meaning.
+    if (runLength && header.topDown)
+        return unsupported(details, "run-length compression with top-down rows");
+    const bool bitFields =
+        header.compression == COMPRESSION_BIT_FIELDS || header.compression == COMPRESSION_ALPHA_BIT_FIELDS;
+    if (bitFields && !bitFieldsHeader(header.headerBytes))
+        return unsupported(details, "bit fields with an info header of %lld bytes", header.headerBytes);
+    return BMP_OK;
 }
 
 BmpResult readInfoHeader(ByteReader& reader, BmpHeader& header, BmpDetails* details)
@@ -183,91 +330,39 @@ BmpResult readInfoHeader(ByteReader& reader, BmpHeader& header, BmpDetails* deta
         return BMP_NOT_BMP;
     header.headerBytes = read32(reader);
     if (header.headerBytes != CORE_HEADER_BYTES && header.headerBytes < MIN_INFO_HEADER_BYTES)
-        return unsupported(details, describe("info header of %lld bytes", header.headerBytes));
+        return unsupported(details, "info header of %lld bytes", header.headerBytes);
     // The size word is already read; the rest of the header must be in the file.
     if (!has(reader, header.headerBytes - 4))
         return BMP_NOT_BMP;
     ByteReader fields{reader.bytes, reader.position + header.headerBytes - 4, reader.position};
     skip(reader, header.headerBytes - 4);
 
-    int64_t signedHeight = 0;
-    uint32_t planes = 0;
-    if (header.headerBytes == CORE_HEADER_BYTES) {
-        // The core header's sizes are unsigned 16-bit: no top-down rows.
-        header.width = read16(fields);
-        signedHeight = read16(fields);
-        planes = read16(fields);
-        header.bitsPerPixel = read16(fields);
-        header.tableEntryBytes = 3;
-    } else {
-        header.width = static_cast<int32_t>(read32(fields));
-        signedHeight = static_cast<int32_t>(read32(fields));
-        planes = read16(fields);
-        header.bitsPerPixel = read16(fields);
-        header.compression = read32OrZero(fields);
-        read32OrZero(fields);  // image size: recomputed from width and depth
-        read32OrZero(fields);  // resolution
-        read32OrZero(fields);
-        header.coloursUsed = read32OrZero(fields);
-        read32OrZero(fields);  // important colours
-        if (header.headerBytes != OS2_INFO_HEADER_BYTES)
-            for (uint32_t& mask : header.masks)
-                mask = read32OrZero(fields);
-        header.tableEntryBytes = 4;
-    }
+    StatedFields stated{};
+    if (header.headerBytes == CORE_HEADER_BYTES)
+        readCoreHeader(fields, header, stated);
+    else if (header.headerBytes < INFO_HEADER_BYTES)
+        readShortInfoHeader(fields, header, stated);
+    else if (header.headerBytes == INFO_HEADER_BYTES)
+        readPlainInfoHeader(fields, header, stated);
+    else
+        readLargeInfoHeader(fields, header, stated);
     if (details != nullptr) {
         details->width = static_cast<int32_t>(header.width);
-        details->height = static_cast<int32_t>(signedHeight);
+        details->height = static_cast<int32_t>(stated.signedHeight);
         details->bitsPerPixel = header.bitsPerPixel;
     }
     // Negated in 64 bits: -(-2^31) does not fit in 32.
-    header.topDown = signedHeight < 0;
-    header.height = header.topDown ? -signedHeight : signedHeight;
-
-    if (planes > 1)
-        return unsupported(details, describe("%lld planes", planes));
-    if (header.width <= 0)
-        return unsupported(details, describe("width %lld", header.width));
-    if (header.height == 0)
-        return unsupported(details, "height 0");
-
-    const int32_t bits = header.bitsPerPixel;
-    switch (header.compression) {
-    case COMPRESSION_NONE:
-        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-            return unsupported(details, describe("bits per pixel %lld", bits));
-        break;
-    case COMPRESSION_RLE8:
-    case COMPRESSION_RLE4:
-        if (bits != (header.compression == COMPRESSION_RLE8 ? 8 : 4))
-            return unsupported(details, describe(header.compression == COMPRESSION_RLE8 ? "RLE8 with %lld bits per pixel"
-                                                                                      : "RLE4 with %lld bits per pixel",
-                                                 bits));
-        // Run-length data is laid out bottom-up; a top-down file of it has no agreed meaning.
-        if (header.topDown)
-            return unsupported(details, "run-length compression with top-down rows");
-        break;
-    case COMPRESSION_BIT_FIELDS:
-    case COMPRESSION_ALPHA_BIT_FIELDS:
-        if (bits != 16 && bits != 32)
-            return unsupported(details, describe("bit fields with %lld bits per pixel", bits));
-        // Masks follow a 40-byte header or sit inside one of 52 bytes or more. In a smaller
-        // header, or the 64-byte one, the same number means Huffman coding.
-        if (header.headerBytes != PLAIN_INFO_HEADER_BYTES &&
-            (header.headerBytes < 52 || header.headerBytes == OS2_INFO_HEADER_BYTES))
-            return unsupported(details, describe("bit fields with an info header of %lld bytes", header.headerBytes));
-        break;
-    default:
-        return unsupported(details, compressionText(header.compression));
-    }
-    return BMP_OK;
+    header.topDown = stated.signedHeight < 0;
+    header.height = header.topDown ? -stated.signedHeight : stated.signedHeight;
+    return checkForm(header, stated.planes, details);
 }
 
-const char* maskText(int32_t channel, const char* problem)
+BmpResult unsupportedMask(BmpDetails* details, int32_t channel, const char* problem)
 {
     static const char* const names[3] = {"red", "green", "blue"};
-    std::snprintf(formText, sizeof formText, "%s mask %s", names[channel], problem);
-    return formText;
+    if (details != nullptr)
+        details->unsupportedForm = std::string(names[channel]) + " mask " + problem;
+    return BMP_UNSUPPORTED;
 }
 
 BmpResult readMasks(ByteReader& reader, Decoder& decoder, BmpDetails* details)
@@ -275,7 +370,7 @@ BmpResult readMasks(ByteReader& reader, Decoder& decoder, BmpDetails* details)
     BmpHeader& header = decoder.header;
     const bool bitFields =
         header.compression == COMPRESSION_BIT_FIELDS || header.compression == COMPRESSION_ALPHA_BIT_FIELDS;
-    if (bitFields && header.headerBytes == PLAIN_INFO_HEADER_BYTES) {
+    if (bitFields && header.headerBytes == INFO_HEADER_BYTES) {
         const int64_t maskBytes = header.compression == COMPRESSION_ALPHA_BIT_FIELDS ? 16 : 12;
         if (!has(reader, maskBytes))
             return BMP_NOT_BMP;
@@ -305,9 +400,9 @@ BmpResult readMasks(ByteReader& reader, Decoder& decoder, BmpDetails* details)
         channel.shift = mask == 0 ? 0 : std::countr_zero(mask);
         const int32_t bits = std::popcount(mask);
         if (mask != 0 && (mask >> channel.shift) != (uint32_t{0xFFFFFFFF} >> (32 - bits)))
-            return unsupported(details, maskText(i, "not one run of bits"));
+            return unsupportedMask(details, i, "not one run of bits");
         if (header.bitsPerPixel < 32 && (mask >> header.bitsPerPixel) != 0)
-            return unsupported(details, maskText(i, "wider than the pixel"));
+            return unsupportedMask(details, i, "wider than the pixel");
         channel.drop = std::max(bits - 8, 0);
         const int32_t kept = std::min(bits, 8);
         for (uint32_t value = 0; value < 256; ++value)
@@ -321,7 +416,7 @@ BmpResult readMasks(ByteReader& reader, Decoder& decoder, BmpDetails* details)
 BmpResult checkDataOffset(const BmpHeader& header, BmpDetails* details)
 {
     if (header.dataOffset < header.tableStart)
-        return unsupported(details, describe("pixel data offset %lld inside the headers", header.dataOffset));
+        return unsupported(details, "pixel data offset %lld inside the headers", header.dataOffset);
     return BMP_OK;
 }
 
@@ -398,17 +493,14 @@ void convert16(const Decoder& decoder, const uint8_t* row, int64_t first, int32_
 {
     const uint8_t* in = row + 2 * first;
     for (int32_t i = 0; i < count; ++i, in += 2)
-        store32(out + 4 * i, maskedPixel(decoder.channels, static_cast<uint32_t>(in[0] | in[1] << 8)));
+        store32(out + 4 * i, maskedPixel(decoder.channels, readLe16(in)));
 }
 
 void convert32(const Decoder& decoder, const uint8_t* row, int64_t first, int32_t count, uint8_t* out)
 {
     const uint8_t* in = row + 4 * first;
-    for (int32_t i = 0; i < count; ++i, in += 4) {
-        const uint32_t pixel = static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-                               static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-        store32(out + 4 * i, maskedPixel(decoder.channels, pixel));
-    }
+    for (int32_t i = 0; i < count; ++i, in += 4)
+        store32(out + 4 * i, maskedPixel(decoder.channels, readLe32(in)));
 }
 
 // The common face format. On a little-endian host four pixels (12 bytes: B G R B | G R B G |
@@ -700,16 +792,4 @@ int32_t loadBmp(ImageBuffer* image, const char* fileName, BmpDetails* details)
     if (result != BMP_OK)
         return result;
     return decodeBmp(image, bytes.data(), bytes.size(), details);
-}
-
-const char* bmpResultText(int32_t result)
-{
-    switch (result) {
-    case BMP_OK: return "ok";
-    case BMP_CANNOT_OPEN: return "cannot open";
-    case BMP_NOT_BMP: return "not a BMP";
-    case BMP_UNSUPPORTED: return "unsupported form";
-    case BMP_DATA_ENDS_EARLY: return "pixel data ends early";
-    default: return "unknown result";
-    }
 }

@@ -14,6 +14,7 @@
 // Pixels that run-length data never sets keep the image's fill.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct ImageBuffer;
 
@@ -30,8 +31,7 @@ struct BmpDetails {
     int32_t width = 0;              // as the header gives them; height negative for top-down rows
     int32_t height = 0;
     int32_t bitsPerPixel = 0;
-    const char* unsupportedForm = nullptr;  // BMP_UNSUPPORTED: the form, in words; valid until the
-                                            // next load on the same thread
+    std::string unsupportedForm;    // BMP_UNSUPPORTED: the form, in words; empty otherwise
     int64_t dataEndsAtRow = -1;     // BMP_DATA_ENDS_EARLY: the row where the data stopped, counted from the
                                     // picture's top: the first in file order not loaded whole
 };
@@ -41,5 +41,3 @@ struct BmpDetails {
 int32_t loadBmp(ImageBuffer* image, const char* fileName, BmpDetails* details = nullptr);
 // The same on bytes already in memory.
 int32_t loadBmpFromMemory(ImageBuffer* image, const uint8_t* bytes, size_t size, BmpDetails* details = nullptr);
-// A short text for a result code.
-const char* bmpResultText(int32_t result);

@@ -1,5 +1,7 @@
 #include "platform/image.h"
 
+#include "platform/little_endian.h"
+
 #include <cstdlib>
 
 namespace {
@@ -7,25 +9,6 @@ namespace {
 // Far above any face (1 MiB) or screen, far below what would make the arithmetic below overflow.
 constexpr int64_t MAX_IMAGE_BYTES = int64_t{1} << 30;
 constexpr int64_t ROW_ALIGNMENT = 16;
-
-// Header fields are little-endian whatever the host; the bytes may sit at any address (a short
-// form's rows follow a 4-byte header), hence byte reads.
-uint32_t readLe32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
-
-uint16_t readLe16(const uint8_t* at)
-{
-    return static_cast<uint16_t>(at[0] | at[1] << 8);
-}
-
-void writeLe32(uint8_t* at, uint32_t value)
-{
-    for (int32_t i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 // The first row gets the fill's bytes in memory order, every other row a copy of it: a face
 // (1 MiB) fills at memory speed.

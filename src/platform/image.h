@@ -13,6 +13,7 @@ struct ImageBuffer;
 // pixel size, which is 1, 2 or 4.
 constexpr uint32_t IMAGE_TAG_NEW = 7;
 constexpr int64_t IMAGE_HEADER_BYTES = 32;
+// The viewer makes no short-form images; the form stays because imageToTexture accepts them.
 constexpr int64_t SHORT_HEADER_BYTES = 4;
 // What creation fills every byte of every row with, padding included.
 constexpr uint32_t IMAGE_FILL_4 = 0xFFFF00FF;  // opaque magenta
@@ -30,6 +31,7 @@ struct ImageLayout {
     uint8_t* pixels;        // row 0, the top row
 };
 
+// The viewer uses 4-byte pixels only; 1 and 2 stay because the pixel read defines reads of them.
 // A tagged image of width x height pixels of 1, 2 or 4 bytes, filled as above; header and rows on
 // 16-byte boundaries, pitch = width x bytesPerPixel rounded up to 16. Null for a size it cannot
 // hold or when memory runs out.

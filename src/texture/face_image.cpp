@@ -42,7 +42,7 @@ std::string describeLoad(int32_t result, const BmpDetails& details, const char* 
     case BMP_NOT_BMP:
         return "magenta: not a BMP";
     case BMP_UNSUPPORTED:
-        return "magenta: unsupported: " + std::string(details.unsupportedForm != nullptr ? details.unsupportedForm : "unknown form");
+        return "magenta: unsupported: " + (details.unsupportedForm.empty() ? std::string("unknown form") : details.unsupportedForm);
     case BMP_DATA_ENDS_EARLY: {
         const std::string where = "pixel data ends at row " + std::to_string(details.dataEndsAtRow);
         // Top-down rows that stop below the face's last row leave nothing magenta on it.

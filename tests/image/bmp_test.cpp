@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "platform/image.h"
+#include "support/image_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t FILL = IMAGE_FILL_4;
-
-struct ImageDeleter {
-    void operator()(ImageBuffer* image) const { destroyImage(image); }
-};
-using ImagePtr = std::unique_ptr<ImageBuffer, ImageDeleter>;
 
 ImagePtr makeImage(int32_t width, int32_t height, int32_t bytesPerPixel = 4)
 {
@@ -169,51 +165,45 @@ TEST(BmpForms, TwoAndOneBytePixelsPackTheColourOrKeepTheIndex)
 
 TEST(BmpForms, LoadsIntoAShortFormImageAtAnOddAddress)
 {
-    std::vector<uint8_t> storage(1 + 4 + 3 * 2 * 4, 0);
-    const uint16_t sizeWord = 3 << 3 | 4;
-    storage[1] = static_cast<uint8_t>(sizeWord);
-    storage[2] = static_cast<uint8_t>(sizeWord >> 8);
-    storage[3] = 2;
-    auto* image = reinterpret_cast<ImageBuffer*>(storage.data() + 1);
+    ShortImage made = makeShortImage(3, 2, 4, [](int32_t, int32_t) { return 0u; }, 1);
+    ImageBuffer* image = made.image();
     const std::vector<uint8_t> before = wholeImage(image);
     const FormCase form = formCases().front();
     ASSERT_EQ(load(image, encodeBmp(form.fixture)), BMP_OK);
     expectImage(image, before, form.expected);
 }
 
-TEST(BmpClipping, LargerPictureIsCroppedToItsTopLeft)
+TEST(BmpClipping, PictureTopLeftOnImageTopLeftCroppedOrFramed)
 {
-    // 7 x 5, each pixel naming its place, into 4 x 3: the image holds picture (x, y) for x < 4,
-    // y < 3 whichever order the rows are stored in.
-    BmpFixture fixture = picture24(7, 5, [](int32_t x, int32_t y) { return static_cast<uint32_t>(0x100 * y + x); });
-    for (const bool topDown : {false, true}) {
-        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
-        fixture.topDown = topDown;
-        ImagePtr image = makeImage(4, 3);
-        const std::vector<uint8_t> before = wholeImage(image.get());
-        ASSERT_EQ(load(image.get(), encodeBmp(fixture)), BMP_OK);
-        expectImage(image.get(), before,
-                    {0xFF000000, 0xFF000001, 0xFF000002, 0xFF000003, 0xFF000100, 0xFF000101, 0xFF000102, 0xFF000103,
-                     0xFF000200, 0xFF000201, 0xFF000202, 0xFF000203});
-    }
-}
-
-TEST(BmpClipping, FaceSizedPicturesAgainstAFaceImage)
-{
+    // Every pixel of a face fixture differs from its neighbours, so a shifted or flipped copy shows.
     struct Case {
-        int32_t width;
-        int32_t height;
+        int32_t pictureWidth;
+        int32_t pictureHeight;
+        bool topDown;
+        int32_t imageWidth;
+        int32_t imageHeight;
     };
-    for (const Case c : {Case{1024, 768}, Case{256, 256}, Case{512, 512}, Case{513, 511}}) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        const BmpFixture fixture = faceFixture(c.width, c.height);
-        ImagePtr image = makeImage(512, 512);
+    const Case cases[] = {
+        {7, 5, false, 4, 3},  // larger both ways: cropped to its top-left in either row order
+        {7, 5, true, 4, 3},
+        {1024, 768, false, 512, 512},
+        {256, 256, false, 512, 512},
+        {512, 512, false, 512, 512},
+        {513, 511, false, 512, 512},
+        {513, 511, true, 512, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pictureWidth << " x " << c.pictureHeight << (c.topDown ? " top-down" : "")
+                                        << " into " << c.imageWidth << " x " << c.imageHeight);
+        BmpFixture fixture = faceFixture(c.pictureWidth, c.pictureHeight);
+        fixture.topDown = c.topDown;
+        ImagePtr image = makeImage(c.imageWidth, c.imageHeight);
         const std::vector<uint8_t> before = wholeImage(image.get());
         ASSERT_EQ(load(image.get(), encodeBmp(fixture)), BMP_OK);
         std::vector<uint32_t> opaque(fixture.pixels);
         for (uint32_t& pixel : opaque)
             pixel |= 0xFF000000;
-        expectImage(image.get(), before, framed(image.get(), c.width, c.height, opaque));
+        expectImage(image.get(), before, framed(image.get(), c.pictureWidth, c.pictureHeight, opaque));
     }
 }
 
@@ -221,7 +211,7 @@ struct Rejection {
     const char* name;
     std::vector<uint8_t> bytes;
     BmpResult result;
-    const char* form;  // BMP_UNSUPPORTED only
+    const char* form;  // BMP_UNSUPPORTED only; "" otherwise
 };
 
 std::vector<uint8_t> file24()
@@ -266,15 +256,15 @@ std::vector<Rejection> rejections()
     std::vector<uint8_t> bitFieldsMasksCut = withCompression(16, 40, 3, {0xF800, 0x07E0, 0x001F});
     bitFieldsMasksCut.resize(14 + 40 + 8);
     return {
-        {"empty", {}, BMP_NOT_BMP, nullptr},
-        {"signature only", {'B', 'M'}, BMP_NOT_BMP, nullptr},
-        {"second signature byte wrong", with16(good, 0, 'B' | 'A' << 8), BMP_NOT_BMP, nullptr},
-        {"first signature byte wrong", with16(good, 0, 'C' | 'M' << 8), BMP_NOT_BMP, nullptr},
-        {"file header alone", cut(good, 14), BMP_NOT_BMP, nullptr},
-        {"header size cut", cut(good, 17), BMP_NOT_BMP, nullptr},
-        {"info header cut one byte short", cut(good, 14 + 39), BMP_NOT_BMP, nullptr},
-        {"info header larger than the file", with32(good, HEADER_SIZE_AT, 0xFFFFFFFF), BMP_NOT_BMP, nullptr},
-        {"masks cut off", bitFieldsMasksCut, BMP_NOT_BMP, nullptr},
+        {"empty", {}, BMP_NOT_BMP, ""},
+        {"signature only", {'B', 'M'}, BMP_NOT_BMP, ""},
+        {"second signature byte wrong", with16(good, 0, 'B' | 'A' << 8), BMP_NOT_BMP, ""},
+        {"first signature byte wrong", with16(good, 0, 'C' | 'M' << 8), BMP_NOT_BMP, ""},
+        {"file header alone", cut(good, 14), BMP_NOT_BMP, ""},
+        {"header size cut", cut(good, 17), BMP_NOT_BMP, ""},
+        {"info header cut one byte short", cut(good, 14 + 39), BMP_NOT_BMP, ""},
+        {"info header larger than the file", with32(good, HEADER_SIZE_AT, 0xFFFFFFFF), BMP_NOT_BMP, ""},
+        {"masks cut off", bitFieldsMasksCut, BMP_NOT_BMP, ""},
         {"header of 0 bytes", with32(good, HEADER_SIZE_AT, 0), BMP_UNSUPPORTED, "info header of 0 bytes"},
         {"header of 8 bytes", with32(good, HEADER_SIZE_AT, 8), BMP_UNSUPPORTED, "info header of 8 bytes"},
         {"header of 15 bytes", with32(good, HEADER_SIZE_AT, 15), BMP_UNSUPPORTED, "info header of 15 bytes"},
@@ -320,10 +310,7 @@ TEST(BmpRejections, LeaveTheImageByteIdenticalAndSayWhy)
             BmpDetails details;
             EXPECT_EQ(load(image.get(), rejection.bytes, &details), rejection.result);
             EXPECT_EQ(wholeImage(image.get()), before);
-            if (rejection.form == nullptr)
-                EXPECT_EQ(details.unsupportedForm, nullptr);
-            else
-                EXPECT_STREQ(details.unsupportedForm, rejection.form);
+            EXPECT_EQ(details.unsupportedForm, rejection.form);
             EXPECT_EQ(details.dataEndsAtRow, -1);
         }
     }
@@ -336,6 +323,59 @@ TEST(BmpRejections, DetailsShowTheHeaderOfAnUnsupportedFile)
     EXPECT_EQ(details.width, 3);
     EXPECT_EQ(details.height, 2);
     EXPECT_EQ(details.bitsPerPixel, 7);
+}
+
+TEST(BmpInfoHeaderSizes, ShortHeadersReadOnlyTheFieldsTheyWhollyHold)
+{
+    // A bit-fields file with 5-6-5 masks after the header: the compression field is whole from 20
+    // bytes on, and bit fields need 40 bytes or more; cut short, the field reads as 0 and the
+    // pixels as 5-5-5 (0xF800 -> red 30, 0x07E0 -> red 1, green 31). A palettised file with three
+    // entries and a colour count of 2: the count is whole from 36 bytes on; before that it reads as
+    // 0, all 256 entries, and the third entry gives its colour.
+    const std::vector<uint32_t> as565 = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    const std::vector<uint32_t> as555 = {0xFFF70000, 0xFF08FF00, 0xFF0000FF};
+    struct Case {
+        int32_t firstBytes;
+        int32_t lastBytes;
+        BmpResult bitFieldsResult;
+        std::vector<uint32_t> bitFieldsPixels;  // BMP_OK only
+        uint32_t thirdEntry;
+    };
+    const Case cases[] = {
+        {16, 19, BMP_OK, as555, 0xFF708090},
+        {20, 35, BMP_UNSUPPORTED, {}, 0xFF708090},
+        {36, 39, BMP_UNSUPPORTED, {}, 0xFF000000},
+        {40, 40, BMP_OK, as565, 0xFF000000},
+    };
+    for (const Case& c : cases) {
+        for (int32_t headerBytes = c.firstBytes; headerBytes <= c.lastBytes; ++headerBytes) {
+            SCOPED_TRACE(testing::Message() << "info header of " << headerBytes << " bytes");
+            BmpFixture bitFields = formFixture(16, headerBytes, {0xF800, 0x07E0, 0x001F});
+            bitFields.height = 1;
+            bitFields.compression = 3;
+            bitFields.masks = {0xF800, 0x07E0, 0x001F};
+            ImagePtr image = makeImage(3, 1);
+            std::vector<uint8_t> before = wholeImage(image.get());
+            BmpDetails details;
+            EXPECT_EQ(load(image.get(), encodeBmp(bitFields), &details), c.bitFieldsResult);
+            if (c.bitFieldsResult == BMP_OK) {
+                expectImage(image.get(), before, c.bitFieldsPixels);
+            } else {
+                EXPECT_EQ(details.unsupportedForm,
+                          "bit fields with an info header of " + std::to_string(headerBytes) + " bytes");
+                EXPECT_EQ(wholeImage(image.get()), before);
+            }
+
+            BmpFixture palettised = formFixture(8, headerBytes, {0, 1, 2});
+            palettised.height = 1;
+            palettised.colourTable = {0x102030, 0x405060, 0x708090};
+            palettised.coloursUsed = 2;
+            image = makeImage(3, 1);
+            before = wholeImage(image.get());
+            ASSERT_EQ(load(image.get(), encodeBmp(palettised)), BMP_OK);
+            expectImage(image.get(), before, {0xFF102030, 0xFF405060, c.thirdEntry});
+        }
+    }
 }
 
 // 3 x 4 at 24 bits: rows of 9 pixel bytes padded to 12. Pixel (x, y) is 0x0000yx.
@@ -594,6 +634,65 @@ TEST(BmpFile, LoadsAFileAsFromMemoryAndClosesIt)
     std::filesystem::remove_all(folder);
 }
 
+TEST(BmpFile, AFileOfUnknownSizeIsReadInGrowingSteps)
+{
+    // A pipe has no size to ask for: the read starts with its 64 KiB step and grows the buffer
+    // until the end, here over three steps. The pipe is widened to hold the whole file, so it is
+    // written before the load and no writer thread is needed.
+    const std::vector<uint8_t> bytes = encodeBmp(faceFixture(300, 200));
+    ASSERT_GT(bytes.size(), size_t{2} << 16);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_GE(fcntl(ends[1], F_SETPIPE_SZ, 1 << 20), static_cast<int>(bytes.size()));
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+    const std::string path = "/dev/fd/" + std::to_string(ends[0]);
+
+    ImagePtr fromPipe = makeImage(512, 512);
+    ImagePtr fromMemory = makeImage(512, 512);
+    EXPECT_EQ(loadBmp(fromPipe.get(), path.c_str()), BMP_OK);
+    close(ends[0]);
+    EXPECT_EQ(load(fromMemory.get(), bytes), BMP_OK);
+    EXPECT_EQ(wholeImage(fromPipe.get()), wholeImage(fromMemory.get()));
+}
+
+TEST(BmpFile, FilesOver256MiBAreRefusedAsUnsupported)
+{
+    // A small picture extended with truncate: the zeros past it are holes, so nothing big is
+    // written, though the load still reads up to the cap.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bmp_test_cap_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "large.bmp").string();
+    const std::vector<uint8_t> bytes = encodeBmp(faceFixture(16, 16));
+    ImagePtr fromMemory = makeImage(16, 16);
+    ASSERT_EQ(load(fromMemory.get(), bytes), BMP_OK);
+
+    constexpr int64_t CAP = int64_t{256} << 20;
+    struct Case {
+        const char* name;
+        int64_t size;
+        BmpResult result;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"exactly 256 MiB: trailing zeros after the picture", CAP, BMP_OK, ""},
+        {"one byte more", CAP + 1, BMP_UNSUPPORTED, "file larger than 256 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFileBytes(path, bytes));
+        ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+        ImagePtr image = makeImage(16, 16);
+        const std::vector<uint8_t> before = wholeImage(image.get());
+        BmpDetails details;
+        EXPECT_EQ(loadBmp(image.get(), path.c_str(), &details), c.result);
+        EXPECT_EQ(details.unsupportedForm, c.form);
+        EXPECT_EQ(wholeImage(image.get()), c.result == BMP_OK ? wholeImage(fromMemory.get()) : before);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(BmpFile, NullImageOnlyChecksTheFile)
 {
     BmpDetails details;
@@ -637,20 +736,6 @@ TEST(BmpFoundInputs, EachGivesItsResultAndKeepsToThePixels)
             expectHeaderAndPaddingKept(image.get(), before);
         }
     }
-}
-
-TEST(BmpResultText, NamesEveryResult)
-{
-    const std::pair<int32_t, const char*> cases[] = {
-        {BMP_OK, "ok"},
-        {BMP_CANNOT_OPEN, "cannot open"},
-        {BMP_NOT_BMP, "not a BMP"},
-        {BMP_UNSUPPORTED, "unsupported form"},
-        {BMP_DATA_ENDS_EARLY, "pixel data ends early"},
-        {99, "unknown result"},
-    };
-    for (const auto& [result, text] : cases)
-        EXPECT_STREQ(bmpResultText(result), text) << result;
 }
 
 }  // namespace

@@ -1,20 +1,16 @@
 // Image creation, both header forms, and the pixel read with its rounding.
 #include "platform/image.h"
 
+#include "support/image_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace {
-
-struct ImageDeleter {
-    void operator()(ImageBuffer* image) const { destroyImage(image); }
-};
-using ImagePtr = std::unique_ptr<ImageBuffer, ImageDeleter>;
 
 uint32_t headerWord(const ImageBuffer* image, int32_t word)
 {
@@ -78,34 +74,12 @@ TEST(ImageCreation, RefusesSizesItCannotHold)
         EXPECT_EQ(createImageWithPixelSize(c[0], c[1], c[2]), nullptr) << c[0] << " x " << c[1] << " x " << c[2];
 }
 
-// A short-form image: pixel size in bits 0-2 and width in bits 3-15 of the first 16-bit word,
-// height in the second, rows of exactly width x bytesPerPixel from byte 4. Stored one byte into
-// its buffer so that the 4-byte pixels are not aligned.
-struct ShortImage {
-    std::vector<uint8_t> storage;
-    ImageBuffer* image() { return reinterpret_cast<ImageBuffer*>(storage.data() + 1); }
-};
-
-ShortImage makeShortImage(int32_t width, int32_t height, int32_t bytesPerPixel, const std::vector<uint8_t>& rows)
-{
-    ShortImage made;
-    made.storage.assign(1, 0xAA);
-    const uint32_t sizeWord = static_cast<uint32_t>(width) << 3 | static_cast<uint32_t>(bytesPerPixel);
-    made.storage.push_back(static_cast<uint8_t>(sizeWord));
-    made.storage.push_back(static_cast<uint8_t>(sizeWord >> 8));
-    made.storage.push_back(static_cast<uint8_t>(height));
-    made.storage.push_back(static_cast<uint8_t>(height >> 8));
-    made.storage.insert(made.storage.end(), rows.begin(), rows.end());
-    return made;
-}
-
 TEST(ImageLayout, ShortFormRowsFollowTheFourByteHeader)
 {
-    // 3 x 2 pixels of 4 bytes: rows 12 bytes apart, no padding.
-    std::vector<uint8_t> rows;
-    for (uint8_t i = 0; i < 24; ++i)
-        rows.push_back(i);
-    ShortImage made = makeShortImage(3, 2, 4, rows);
+    // 3 x 2 pixels of 4 bytes, one byte into the storage: rows 12 bytes apart, no padding, and
+    // the row bytes counting up from 0.
+    ShortImage made = makeShortImage(
+        3, 2, 4, [](int32_t x, int32_t y) { return 0x03020100u + 0x04040404u * static_cast<uint32_t>(3 * y + x); }, 1);
     const ImageLayout layout = imageLayout(made.image());
     EXPECT_EQ(layout.width, 3);
     EXPECT_EQ(layout.height, 2);
@@ -122,10 +96,7 @@ TEST(ImageLayout, ShortFormRowsFollowTheFourByteHeader)
 TEST(ImageLayout, ShortFormLargestWidthAndTwoBytePixels)
 {
     // Width 8191 fills all 13 bits; a 2-byte pixel reads zero-extended.
-    std::vector<uint8_t> rows(8191 * 2, 0);
-    rows[8190 * 2] = 0x34;
-    rows[8190 * 2 + 1] = 0x12;
-    ShortImage made = makeShortImage(8191, 1, 2, rows);
+    ShortImage made = makeShortImage(8191, 1, 2, [](int32_t x, int32_t) { return x == 8190 ? 0xFFFF1234u : 0u; }, 1);
     const ImageLayout layout = imageLayout(made.image());
     EXPECT_EQ(layout.width, 8191);
     EXPECT_EQ(layout.pitch, 8191 * 2);
