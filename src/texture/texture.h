@@ -24,7 +24,8 @@ TextureFormat textureFormat(int32_t flags);
 // One pixel read to one scratch texel: a word whose bytes in memory read R, G, B, A.
 uint32_t texelFromPixel(uint32_t pixel, int32_t flags);
 
-// A new texture, left bound to GL_TEXTURE_2D, from an image of either header form; 0 with no
+// A new texture, left bound to GL_TEXTURE_2D, from an image of either header form (the short form
+// stays accepted though the viewer makes none: the conversion's contract takes it); 0 with no
 // OpenGL call made when a side is below 64 or not a power of two.
 uint32_t imageToTexture(const ImageBuffer* image, int32_t flags);
 

@@ -6,6 +6,7 @@
 #include "platform/image.h"
 #include "sky_view.h"
 #include "support/gl_test_window.h"
+#include "support/image_support.h"
 #include "texture/texture.h"
 
 #include <GL/gl.h>
@@ -95,14 +96,10 @@ testing::AssertionResult matchesGeometry(const Frame& frame, const View& view,
     return testing::AssertionSuccess() << checked << " sample pixels match";
 }
 
-struct ImageDeleter {
-    void operator()(ImageBuffer* image) const { destroyImage(image); }
-};
-
 // A picture of four flat quadrants for one face.
 uint32_t quadrantTexture(int32_t face, int32_t flags)
 {
-    std::unique_ptr<ImageBuffer, ImageDeleter> image(createImageWithPixelSize(PICTURE_SIZE, PICTURE_SIZE, 4));
+    ImagePtr image(createImageWithPixelSize(PICTURE_SIZE, PICTURE_SIZE, 4));
     if (!image)
         return 0;
     const ImageLayout layout = imageLayout(image.get());

@@ -5,6 +5,7 @@
 #include "sky/sky.h"
 #include "support/bmp_writer.h"
 #include "support/gl_test_window.h"
+#include "support/image_support.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace {
-
-struct ImageDeleter {
-    void operator()(ImageBuffer* image) const { destroyImage(image); }
-};
-using ImagePtr = std::unique_ptr<ImageBuffer, ImageDeleter>;
 
 // A texel word as OpenGL hands it back with GL_RGBA and GL_UNSIGNED_BYTE: bytes R, G, B, A.
 uint32_t rgba(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 0xFF)
@@ -74,32 +70,6 @@ ImagePtr makeImage(int32_t width, int32_t height, int32_t bytesPerPixel, PixelAt
             writePixel(layout, x, y, pixelAt(x, y));
     }
     return image;
-}
-
-// A short-form image built by hand: pixel size in bits 0-2 and width in bits 3-15 of the first
-// 16-bit word, the height in the second, rows of exactly width x bytesPerPixel from byte 4.
-struct ShortImage {
-    std::vector<uint32_t> words;  // 32-bit storage only for alignment
-    const ImageBuffer* image() const { return reinterpret_cast<const ImageBuffer*>(words.data()); }
-};
-
-template <typename PixelAt>
-ShortImage makeShortImage(int32_t width, int32_t height, int32_t bytesPerPixel, PixelAt pixelAt)
-{
-    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
-    ShortImage result;
-    result.words.resize((4 + rowBytes * static_cast<size_t>(height) + 3) / 4);
-    auto* bytes = reinterpret_cast<uint8_t*>(result.words.data());
-    const uint16_t header[2] = {static_cast<uint16_t>(width << 3 | bytesPerPixel), static_cast<uint16_t>(height)};
-    std::memcpy(bytes, header, sizeof header);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t value = pixelAt(x, y);
-            std::memcpy(bytes + 4 + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x * bytesPerPixel), &value,
-                        static_cast<size_t>(bytesPerPixel));
-        }
-    }
-    return result;
 }
 
 GLint boundTexture()
