@@ -237,10 +237,16 @@ int32_t openWindow(int32_t width, int32_t height, int32_t bitsPerPixel)
         return fail("cannot open a window: no display is reachable (" + displayProblem() + ")");
 
     // SDL falls back by itself to drivers that show nothing when no display is reachable; a viewer
-    // running on, invisible, would be a failure reported as success.
+    // running on, invisible, would be a failure reported as success. Named by the user, such a
+    // driver is the reason, whatever the display.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
+    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        const char* named = std::getenv("SDL_VIDEODRIVER");
+        if (driver != nullptr && named != nullptr && *named != 0)
+            return fail(std::string("cannot open a window: the video driver \"") + driver +
+                        "\" (from SDL_VIDEODRIVER=" + named + ") shows nothing on screen");
         return fail("cannot open a window: no display is reachable (" + displayProblem() + ")");
+    }
 
     // The pixel format must be chosen before the window exists.
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
