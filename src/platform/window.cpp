@@ -58,7 +58,8 @@ struct WindowState {
     bool pointerInside;   // the pointer is over the drawing area, as of the last event handled
     int32_t mouseX, mouseY;
     int32_t width, height;
-    bool keyDown[PC_SCAN_CODE_COUNT];
+    bool keyDown[PC_SCAN_CODE_COUNT];    // as of the last key read
+    bool keyPressed[PC_SCAN_CODE_COUNT]; // went down since the last key read
     Display* x11Display;        // with queryKeymap: the keyboard is read from the X server
     void* x11Library;
     QueryKeymap queryKeymap;
@@ -111,6 +112,20 @@ std::string displayProblem()
 void clearKeys()
 {
     std::memset(state.keyDown, 0, sizeof state.keyDown);
+    std::memset(state.keyPressed, 0, sizeof state.keyPressed);
+}
+
+// A press and release that both fall between two reads leave no trace in the keyboard's state
+// (X keymap and SDL's alike); the press event does, and counts for the next read.
+void latchKeyPress(SDL_Scancode sdlCode)
+{
+    // Like the reads themselves: while another window is active, no key counts.
+    if (!state.active || sdlCode == SDL_SCANCODE_UNKNOWN)
+        return;
+    for (int code = 0; code < PC_SCAN_CODE_COUNT; ++code) {
+        if (PC_TO_SDL[code] == sdlCode)
+            state.keyPressed[code] = true;
+    }
 }
 
 // On X11 SDL's key states miss a key already held when the window gains focus (SDL reconciles
@@ -142,15 +157,18 @@ void refreshKeys()
             const auto bits = static_cast<unsigned char>(keys[keyCode / 8]);
             state.keyDown[code] = PC_TO_SDL[code] != SDL_SCANCODE_UNKNOWN && ((bits >> (keyCode % 8)) & 1U) != 0;
         }
-        return;
+    } else {
+        SDL_PumpEvents();
+        int count = 0;
+        const Uint8* keys = SDL_GetKeyboardState(&count);
+        for (int code = 0; code < PC_SCAN_CODE_COUNT; ++code) {
+            const SDL_Scancode sdlCode = PC_TO_SDL[code];
+            state.keyDown[code] = sdlCode != SDL_SCANCODE_UNKNOWN && sdlCode < count && keys[sdlCode] != 0;
+        }
     }
-    SDL_PumpEvents();
-    int count = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&count);
-    for (int code = 0; code < PC_SCAN_CODE_COUNT; ++code) {
-        const SDL_Scancode sdlCode = PC_TO_SDL[code];
-        state.keyDown[code] = sdlCode != SDL_SCANCODE_UNKNOWN && sdlCode < count && keys[sdlCode] != 0;
-    }
+    for (int code = 0; code < PC_SCAN_CODE_COUNT; ++code)
+        state.keyDown[code] = state.keyDown[code] || state.keyPressed[code];
+    std::memset(state.keyPressed, 0, sizeof state.keyPressed);
 }
 
 bool insideDrawingArea(int32_t x, int32_t y)
@@ -191,6 +209,8 @@ void handleEvents()
             state.mouseX = event.motion.x;
             state.mouseY = event.motion.y;
             state.pointerInside = insideDrawingArea(state.mouseX, state.mouseY);
+        } else if (event.type == SDL_KEYDOWN) {
+            latchKeyPress(event.key.keysym.scancode);
         }
     }
 }
@@ -217,10 +237,16 @@ int32_t openWindow(int32_t width, int32_t height, int32_t bitsPerPixel)
         return fail("cannot open a window: no display is reachable (" + displayProblem() + ")");
 
     // SDL falls back by itself to drivers that show nothing when no display is reachable; a viewer
-    // running on, invisible, would be a failure reported as success.
+    // running on, invisible, would be a failure reported as success. Named by the user, such a
+    // driver is the reason, whatever the display.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
+    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        const char* named = std::getenv("SDL_VIDEODRIVER");
+        if (driver != nullptr && named != nullptr && *named != 0)
+            return fail(std::string("cannot open a window: the video driver \"") + driver +
+                        "\" (from SDL_VIDEODRIVER=" + named + ") shows nothing on screen");
         return fail("cannot open a window: no display is reachable (" + displayProblem() + ")");
+    }
 
     // The pixel format must be chosen before the window exists.
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);

@@ -13,8 +13,9 @@ int32_t openWindow(int32_t width, int32_t height, int32_t bitsPerPixel);
 // Why the last openWindow failed, in one line.
 const char* windowError();
 
-// Swaps buffers; then, while the window is active, brings the key states up to date from the
-// keyboard; then handles every waiting event. Never sleeps. 0 on success.
+// Swaps buffers; then, while the window is active, reads the keys: down for this read is a key
+// held now or one that went down since the last read; then handles every waiting event, key
+// presses included (the next read counts them). Never sleeps. 0 on success.
 int32_t presentFrame();
 
 // The position last recorded (latest cursor placement or pointer motion handled, whichever came
@@ -26,8 +27,9 @@ int32_t readMouse(int32_t* x, int32_t* y);
 // hidden cursor is not drawn over the drawing area. Never confines the cursor.
 void placeCursor(int32_t x, int32_t y, bool visible);
 
-// -1 while the key with this PC scan code (1 = Escape) is down, 0 otherwise. Every change of
-// activation clears all key states.
+// -1 if the key with this PC scan code (1 = Escape) was down at the last key read: held then, or
+// pressed since the read before, however briefly; 0 otherwise. Every change of activation clears
+// all key states, presses not yet read included.
 int32_t keyState(int32_t pcScanCode);
 
 // Closes the window and its context and ends the process with this status.

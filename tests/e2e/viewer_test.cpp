@@ -22,6 +22,8 @@ constexpr Seconds START_TIMEOUT = 60s;
 constexpr Seconds VIEW_TIMEOUT = 30s;
 constexpr Seconds EXIT_TIMEOUT = 30s;
 constexpr Seconds FRAME_TIMEOUT = 30s;
+// Dozens of frames even on a loaded machine: a tap not taken by then was lost, not slow.
+constexpr Seconds TAP_TIMEOUT = 2s;
 constexpr int32_t MOTION_ATTEMPTS = 5;
 
 constexpr int32_t CENTRE_X = 512;
@@ -233,6 +235,29 @@ TEST_F(ViewerTest, EscapeEndsTheProgramWithStatusZero)
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
 }
 
+TEST_F(ViewerTest, InstantEscapeTapsEachEndTheProgramWithStatusZero)
+{
+    // Press and release land between two of the viewer's key reads, so the key is never down
+    // when it looks; each tap on a fresh viewer, as a user's single tap would be.
+    constexpr int32_t TAPS = 10;
+    int32_t lost = 0;
+    for (int32_t tap = 1; tap <= TAPS; ++tap) {
+        SCOPED_TRACE(testing::Message() << "tap " << tap << " of " << TAPS);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(expectView(FIRST_VIEW));
+        tapKey(display, XK_Escape);
+        const std::optional<int32_t> status = waitForExit(viewer, TAP_TIMEOUT);
+        if (!status) {
+            ++lost;
+            killViewer(viewer);
+            continue;
+        }
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(readFile(viewer.stderrPath), "");
+    }
+    EXPECT_EQ(lost, 0) << lost << " of " << TAPS << " taps left the viewer running";
+}
+
 TEST_F(ViewerTest, EscapeHeldFromTheStartEndsTheProgramWithStatusZero)
 {
     // No autorepeat: only the key's state, never a repeated key press, can tell the viewer.
@@ -299,6 +324,13 @@ TEST_F(ViewerTest, WhileAnotherWindowIsActiveNeitherPointerNorEscapeReachTheView
     ASSERT_TRUE(waitForFrames(display, window, FRAME_TIMEOUT));
     EXPECT_TRUE(isRunning(viewer)) << "Escape reached the viewer while another window was active";
     setKey(display, XK_Escape, false);
+
+    // A tap would be taken in the frame after the one that handled it; two rounds of frames
+    // prove that frame has ended.
+    tapKey(display, XK_Escape);
+    ASSERT_TRUE(waitForFrames(display, window, FRAME_TIMEOUT));
+    ASSERT_TRUE(waitForFrames(display, window, FRAME_TIMEOUT));
+    EXPECT_TRUE(isRunning(viewer)) << "an Escape tap reached the viewer while another window was active";
 
     // Active again: the same key ends it.
     focusWindow(display, window);

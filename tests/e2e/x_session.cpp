@@ -350,6 +350,14 @@ void setKey(Display* display, unsigned long keysym, bool down)
     XSync(display, False);
 }
 
+void tapKey(Display* display, unsigned long keysym)
+{
+    const KeyCode key = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    XSync(display, False);
+}
+
 void setAutoRepeat(Display* display, bool on)
 {
     XKeyboardControl control = {};

@@ -72,6 +72,9 @@ std::optional<Capture> captureWindow(Display* display, Window window);
 void movePointer(Display* display, int32_t x, int32_t y);
 std::array<int32_t, 2> pointerPosition(Display* display);
 void setKey(Display* display, unsigned long keysym, bool down);
+// Press and release sent back to back in one batch of requests, as automation or a remote desktop
+// delivers a quick tap: the server handles them one right after the other.
+void tapKey(Display* display, unsigned long keysym);
 void setAutoRepeat(Display* display, bool on);
 
 // Proof that the viewer has finished a frame begun after this call: the pointer is put outside the
