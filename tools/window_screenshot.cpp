@@ -5,59 +5,22 @@
 // seconds; --scale 2, 4 or 8 makes the picture that many times smaller, each pixel the mean of a
 // block. Exit status 0 on success, 1 on failure, 2 for a usage error.
 #include "picture.h"
+#include "x_window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <bit>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto FIND_TIMEOUT = 10s;
-
-std::string windowName(Display* display, Window window)
-{
-    char* name = nullptr;
-    std::string result;
-    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
-        result = name;
-        XFree(name);
-    }
-    return result;
-}
-
-// The window may still be on its way up when the script asks for it.
-std::optional<Window> findWindow(Display* display, const std::string& title)
-{
-    const auto deadline = std::chrono::steady_clock::now() + FIND_TIMEOUT;
-    do {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        std::optional<Window> found;
-        if (XQueryTree(display, XDefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-            for (unsigned int i = 0; i < count && !found; ++i) {
-                XWindowAttributes attributes = {};
-                if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable && windowName(display, children[i]) == title)
-                    found = children[i];
-            }
-            XFree(children);
-        }
-        if (found)
-            return found;
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
-}
 
 // The window's pixels through the visual's channel masks, whatever the server's depth.
 std::optional<Picture> capture(Display* display, Window window)
@@ -107,7 +70,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "window_screenshot: cannot open the display\n");
         return 1;
     }
-    const std::optional<Window> window = findWindow(display, argv[first]);
+    const std::optional<Window> window = findWindow(display, argv[first], FIND_TIMEOUT);
     const std::optional<Picture> picture = window ? capture(display, *window) : std::nullopt;
     XCloseDisplay(display);
     if (!picture) {

@@ -9,6 +9,7 @@ struct ImageBuffer;
 // Opens a width x height drawing area of bitsPerPixel (32: 8 bits per channel, RGBA) with a 16-bit
 // depth buffer and makes its OpenGL context current; titled with the program's file name. 0 on
 // success, 1 on failure (windowError says why). Refuses SDL's invisible video drivers.
+// bitsPerPixel stays though the viewer passes only 32: opening is given the pixel size.
 int32_t openWindow(int32_t width, int32_t height, int32_t bitsPerPixel);
 // Why the last openWindow failed, in one line.
 const char* windowError();
@@ -38,4 +39,5 @@ int32_t keyState(int32_t pcScanCode);
 // An image of width x height at depth bytes per pixel (1, 2 or 4; 0 = the screen's pixel size,
 // 4 for the 32-bit window). Null while no window is open, for a size it cannot hold, or when
 // memory runs out.
+// depth stays though the viewer passes only 0: creation is given the pixel size to use.
 ImageBuffer* createImage(int32_t width, int32_t height, int32_t depth);

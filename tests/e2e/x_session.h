@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-// Xlib's own declarations, without Xlib's macros (None, Bool, Status), which collide with gtest's.
-typedef struct _XDisplay Display;
-using Window = unsigned long;
+#include "x_window.h"  // findWindow, windowName
 
 using namespace std::chrono_literals;
 using Seconds = std::chrono::duration<double>;
@@ -51,8 +49,6 @@ void killViewer(ViewerProcess& viewer);
 std::string readFile(const std::string& path);
 
 // The viewer's top-level window: the viewable child of the root titled title, once it appears.
-std::optional<Window> findWindow(Display* display, const std::string& title, Seconds timeout);
-std::string windowName(Display* display, Window window);     // WM_NAME
 std::string netWindowName(Display* display, Window window);  // _NET_WM_NAME (UTF-8)
 std::array<int32_t, 2> windowSize(Display* display, Window window);
 // Where the window's drawing area begins on the screen.
