@@ -54,13 +54,7 @@ struct SampleSkyTest : testing::Test {
 
     static void TearDownTestSuite()
     {
-        if (skyList != 0)
-            glDeleteLists(skyList, 1);
-        skyList = 0;
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDeleteTextures(FACE_COUNT, faceTextures);
-        for (uint32_t& name : faceTextures)
-            name = 0;
+        releaseSky();
         std::error_code ignored;
         std::filesystem::remove_all(skyFolder, ignored);
     }

@@ -128,13 +128,7 @@ struct SkyTest : testing::Test {
 
     void TearDown() override
     {
-        if (skyList != 0)
-            glDeleteLists(skyList, 1);
-        skyList = 0;
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDeleteTextures(FACE_COUNT, faceTextures);
-        for (uint32_t& name : faceTextures)
-            name = 0;
+        releaseSky();
         glClearColor(0, 0, 0, 0);
         glColor4f(1, 1, 1, 1);
     }

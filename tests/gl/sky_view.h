@@ -158,3 +158,16 @@ inline Frame renderSky(const View& view)
     drawSky(view.pitch, view.yaw, view.roll);
     return readFrame();
 }
+
+// Deletes the sky list and the face textures and zeroes their names, so the next test starts as
+// the viewer does, with nothing made.
+inline void releaseSky()
+{
+    if (skyList != 0)
+        glDeleteLists(skyList, 1);
+    skyList = 0;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(FACE_COUNT, faceTextures);
+    for (uint32_t& name : faceTextures)
+        name = 0;
+}
