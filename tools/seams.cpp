@@ -37,6 +37,27 @@ bool aboutEqual(double figure, double best) { return figure <= EQUAL_FACTOR * be
 
 bool seen(double before, double after) { return std::abs(after - before) >= TELL_FACTOR * std::min(before, after) + TELL_SLACK; }
 
+// A face whose edges all join though some change to it would go unseen might as well be wrong; a
+// face whose edges do not join is worth naming only if some edge elsewhere joins between faces
+// whose every change shows. Scattered stars fail the second test, flat colour the first.
+bool canTell(const SeamReport& current, const std::vector<SkyFace>& unseen)
+{
+    bool unseenFace[FACE_COUNT] = {};
+    for (const SkyFace face : unseen)
+        unseenFace[face] = true;
+    bool apart[FACE_COUNT] = {};
+    bool confirmed = false;
+    for (const EdgeSeam& edge : current.edges) {
+        apart[edge.faces[0]] = apart[edge.faces[0]] || !edge.joins;
+        apart[edge.faces[1]] = apart[edge.faces[1]] || !edge.joins;
+        confirmed = confirmed || (edge.joins && !unseenFace[edge.faces[0]] && !unseenFace[edge.faces[1]]);
+    }
+    for (const SkyFace face : unseen)
+        if (!apart[face])
+            return false;
+    return confirmed;
+}
+
 // --- The cube's edges, from the table --------------------------------------------------------------
 
 constexpr int32_t SIDES = 4;
@@ -367,7 +388,7 @@ Arrangement search(const EdgeCosts& costs)
 }
 
 // The single changes a check must be able to see: each face in each other orientation, and each
-// two side files swapped. Returns the files whose change goes unseen.
+// two side files swapped. Returns the files whose change goes unseen on the edges that join.
 std::vector<SkyFace> unseenChanges(const EdgeCosts& costs)
 {
     std::vector<Arrangement> singles;
@@ -392,11 +413,15 @@ std::vector<SkyFace> unseenChanges(const EdgeCosts& costs)
             if (change.source[edge.faces[0]] == edge.faces[0] && change.source[edge.faces[1]] == edge.faces[1] &&
                 change.orientation[edge.faces[0]] == Orientation{} && change.orientation[edge.faces[1]] == Orientation{})
                 continue;
-            before += costs.edgeSeam(edge, asIs.source.data(), asIs.orientation.data());
+            // An edge that does not join as it is can confirm nothing.
+            const double seam = costs.edgeSeam(edge, asIs.source.data(), asIs.orientation.data());
+            if (!joins(seam, costs.edgeRoughness(edge, asIs.source.data(), asIs.orientation.data())))
+                continue;
+            before += seam;
             after += costs.edgeSeam(edge, change.source.data(), change.orientation.data());
             ++touched;
         }
-        if (!seen(before / touched, after / touched))
+        if (touched == 0 || !seen(before / touched, after / touched))
             for (int face = 0; face < FACE_COUNT; ++face)
                 if (change.source[static_cast<size_t>(face)] != face || !(change.orientation[static_cast<size_t>(face)] == Orientation{}))
                     unseen[face] = true;
@@ -561,7 +586,7 @@ SeamJudgement judgeSeams(const std::array<Picture, FACE_COUNT>& faces)
 
     if (!(best == Arrangement{}) && clearlyBetter(judgement.current.seams, bestFigure, costs.meanRoughness()))
         judgement.verdict = SeamVerdict::CHANGE;
-    else if (!unseen.empty())
+    else if (!canTell(judgement.current, unseen))
         judgement.verdict = SeamVerdict::CANNOT_TELL;
     else
         judgement.verdict = allJoin ? SeamVerdict::JOIN : SeamVerdict::APART;
