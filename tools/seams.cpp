@@ -315,8 +315,9 @@ int32_t changes(const Arrangement& arrangement)
     return turned + movedFiles(arrangement);
 }
 
-// The lowest figure for each count of changes and of moved files, over the whole search: top and
-// bottom in their places in any orientation, the four side files in any order and orientations.
+// Top and bottom in their places in any orientation, the four side files in any order and any
+// orientations: the lowest figure for each count of changes and of moved files, then the fewest
+// changes (and of those the fewest moves) that join about as well as the best of all.
 Arrangement search(const EdgeCosts& costs)
 {
     constexpr int32_t MOST_CHANGES = FACE_COUNT + 4;
@@ -536,8 +537,8 @@ std::vector<std::string> verdictLines(const EdgeCosts& costs, const SeamJudgemen
     std::vector<std::string> lines;
     for (const EdgeSeam& seam : judgement.current.edges)
         if (!seam.joins)
-            lines.push_back("seams: " + fileName(seam.faces[0]) + " " + SIDE_NAMES[seam.sides[0]] + " and " +
-                            fileName(seam.faces[1]) + " " + SIDE_NAMES[seam.sides[1]] + " do not join (seam " +
+            lines.push_back("seams: " + fileName(seam.faces[0]) + " " + SIDE_NAMES[seam.sides[0]] + " edge and " +
+                            fileName(seam.faces[1]) + " " + SIDE_NAMES[seam.sides[1]] + " edge do not join (seam " +
                             figureText(seam.seam) + ", roughness " + figureText(seam.roughness) + ")");
     return lines;
 }

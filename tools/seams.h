@@ -63,7 +63,8 @@ std::array<Picture, FACE_COUNT> arranged(const std::array<Picture, FACE_COUNT>& 
 // faces: six square pictures of one size, indexed by SkyFace.
 SeamReport measureSeams(const std::array<Picture, FACE_COUNT>& faces);
 // Searches the top and bottom in each of 8 orientations and the four sides in every order and
-// orientation; the verdict, the pick and the lines follow the rules in one place.
+// orientation; the verdict, the pick and the lines follow the rules in one place. An import that
+// fits applies the arrangement and prints the lines.
 SeamJudgement judgeSeams(const std::array<Picture, FACE_COUNT>& faces);
 // The arrangement the rules pick: the files as they are unless a change joins clearly better.
 Arrangement bestArrangement(const std::array<Picture, FACE_COUNT>& faces);

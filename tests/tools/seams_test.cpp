@@ -421,7 +421,7 @@ TEST_F(Seams, AFaceFromAnotherSkyShowsItsEdgesAndSuggestsNothing)
     for (const std::string& line : got) {
         EXPECT_EQ(line.rfind("seams: ", 0), 0u) << line;
         EXPECT_NE(line.find("skyft.bmp"), std::string::npos) << line;
-        EXPECT_NE(line.find(" do not join (seam "), std::string::npos) << line;
+        EXPECT_NE(line.find(" edge do not join (seam "), std::string::npos) << line;
     }
 }
 
