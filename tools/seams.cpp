@@ -508,9 +508,9 @@ std::vector<std::string> changeLines(const EdgeCosts& costs, const Arrangement& 
         } else {
             std::vector<std::string> belongs;
             for (const SkyFace face : cycle)
-                belongs.push_back(fileName(target.source[face]) + "'s picture belongs in " + fileName(face));
-            std::string head = listed(names) + ": moved round";
-            finish(head, "moving them back (" + listed(belongs) + ")", "their");
+                belongs.push_back(fileName(target.source[face]) + (belongs.empty() ? "'s picture" : "'s") + " belongs in " +
+                                  fileName(face));
+            finish(listed(names) + ": moved round; " + listed(belongs), "moving them back", "their");
         }
     }
     return lines;

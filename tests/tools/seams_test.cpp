@@ -232,6 +232,7 @@ struct Fault {
     const char* name;
     std::function<void(Faces&)> spoil;
     std::vector<std::string> lines;  // what check says, each up to its figures
+    bool putBack = true;             // false: the pick joins as well but faces another way
 };
 
 const std::vector<Fault>& faults()
@@ -263,6 +264,29 @@ const std::vector<Fault>& faults()
          {"skyrt.bmp: mirrored left to right; mirroring it back", "skylf.bmp: mirrored left to right; mirroring it back",
           "skyft.bmp: mirrored left to right; mirroring it back",
           "skybk.bmp: mirrored left to right; mirroring it back joins its edges"}},
+        {"side_quarter_turn", [](Faces& f) { f[FACE_RIGHT] = turnedTimes(f[FACE_RIGHT], 1); },
+         {"skyrt.bmp: turned a quarter turn clockwise; turning it back joins its edges"}},
+        {"three_sides_moved_round",
+         [](Faces& f) {
+             const Faces was = f;
+             f[FACE_RIGHT] = was[FACE_FRONT];
+             f[FACE_FRONT] = was[FACE_LEFT];
+             f[FACE_LEFT] = was[FACE_RIGHT];
+         },
+         {"skyrt.bmp, skylf.bmp and skyft.bmp: moved round; skylf.bmp's picture belongs in skyrt.bmp, skyft.bmp's "
+          "belongs in skylf.bmp and skyrt.bmp's belongs in skyft.bmp; moving them back joins their edges"}},
+        // Seams cannot tell which way is ahead: two turns beat four moves.
+        {"all_sides_moved_round_one_place",
+         [](Faces& f) {
+             const Faces was = f;
+             f[FACE_RIGHT] = was[FACE_BACK];
+             f[FACE_FRONT] = was[FACE_RIGHT];
+             f[FACE_LEFT] = was[FACE_FRONT];
+             f[FACE_BACK] = was[FACE_LEFT];
+         },
+         {"skyup.bmp: turned a quarter turn clockwise; turning it back",
+          "skydn.bmp: turned a quarter turn anticlockwise; turning it back joins its edges"},
+         false},
     };
     return all;
 }
@@ -354,7 +378,6 @@ TEST_F(Seams, CheckNamesEachMisplacedFaceAndExitsOne)
             // Clearly better: at least a third off.
             EXPECT_GT(last, 0);
             EXPECT_LE(last, first * 2 / 3) << checked.out;
-            std::printf("    %s %s: seams %.1f -> %.1f\n", kind, fault.name, first, last);
         }
 }
 
@@ -370,6 +393,10 @@ TEST_F(Seams, TheArrangementPickedPutsEveryFaceBack)
             EXPECT_EQ(bestArrangement(faces), judgement.arrangement);
             EXPECT_EQ(suggestionLines(faces), judgement.lines);
             const Faces put = arranged(faces, judgement.arrangement);
+            if (!fault.putBack) {
+                EXPECT_NEAR(measureSeams(put).seams, measureSeams(sky(kind)).seams, 0.01);
+                continue;
+            }
             for (int face = 0; face < FACE_COUNT; ++face)
                 EXPECT_TRUE(put[static_cast<size_t>(face)].rgb == sky(kind)[static_cast<size_t>(face)].rgb)
                     << SKY_FACES[face].fileName;
