@@ -423,9 +423,9 @@ std::vector<SkyFace> unseenChanges(const EdgeCosts& costs)
             ++touched;
         }
         if (touched == 0 || !seen(before / touched, after / touched))
-            for (int face = 0; face < FACE_COUNT; ++face)
-                if (change.source[static_cast<size_t>(face)] != face || !(change.orientation[static_cast<size_t>(face)] == Orientation{}))
-                    unseen[face] = true;
+            for (size_t face = 0; face < FACE_COUNT; ++face)
+                unseen[face] = unseen[face] || change.source[face] != static_cast<SkyFace>(face) ||
+                               !(change.orientation[face] == Orientation{});
     }
     std::vector<SkyFace> result;
     for (int face = 0; face < FACE_COUNT; ++face)
@@ -533,6 +533,7 @@ std::vector<std::string> verdictLines(const EdgeCosts& costs, const SeamJudgemen
         return {"seams: every edge joins (seams " + figureText(judgement.current.seams) + ", roughness " +
                 figureText(judgement.current.roughness) + ")"};
     case SeamVerdict::APART: break;
+    case SeamVerdict::NOT_MEASURED: return {};
     }
     std::vector<std::string> lines;
     for (const EdgeSeam& seam : judgement.current.edges)
@@ -571,12 +572,29 @@ std::array<Picture, FACE_COUNT> arranged(const std::array<Picture, FACE_COUNT>& 
     return result;
 }
 
-SeamReport measureSeams(const std::array<Picture, FACE_COUNT>& faces) { return report(EdgeCosts(faces), Arrangement{}); }
+bool measurable(const std::array<Picture, FACE_COUNT>& faces)
+{
+    for (const Picture& face : faces)
+        if (face.width < 2 || face.width != faces[0].width || face.height != face.width ||
+            face.rgb.size() != static_cast<uint64_t>(face.width) * static_cast<uint64_t>(face.height) * 3)
+            return false;
+    return true;
+}
+
+SeamReport measureSeams(const std::array<Picture, FACE_COUNT>& faces)
+{
+    return measurable(faces) ? report(EdgeCosts(faces), Arrangement{}) : SeamReport{};
+}
 
 SeamJudgement judgeSeams(const std::array<Picture, FACE_COUNT>& faces)
 {
-    const EdgeCosts costs(faces);
     SeamJudgement judgement{};
+    if (!measurable(faces)) {
+        judgement.verdict = SeamVerdict::NOT_MEASURED;
+        judgement.lines = {"seams: not measured: the faces are not squares of one size"};
+        return judgement;
+    }
+    const EdgeCosts costs(faces);
     judgement.current = report(costs, Arrangement{});
     const Arrangement best = search(costs);
     const double bestFigure = figure(costs, best);

@@ -45,7 +45,10 @@ struct SeamReport {
     double roughness;  // the edges' mean roughness
 };
 
-enum class SeamVerdict { JOIN, APART, CANNOT_TELL, CHANGE };
+// JOIN every edge joins; APART some do not and no change would help; CANNOT_TELL too little
+// structure; CHANGE turning, mirroring or swapping files joins clearly better; NOT_MEASURED the
+// pictures are not six squares of one size.
+enum class SeamVerdict { JOIN, APART, CANNOT_TELL, CHANGE, NOT_MEASURED };
 
 struct SeamJudgement {
     SeamVerdict verdict;
@@ -55,12 +58,14 @@ struct SeamJudgement {
     std::vector<std::string> lines;  // what check prints after the face lines
 };
 
-// The picture turned as the orientation says; any square size.
+// The picture, square, turned as the orientation says.
 Picture oriented(const Picture& picture, Orientation orientation);
 // The faces as the arrangement places them.
 std::array<Picture, FACE_COUNT> arranged(const std::array<Picture, FACE_COUNT>& faces, const Arrangement& arrangement);
 
-// faces: six square pictures of one size, indexed by SkyFace.
+// Six squares of one size, 2 or more: what the measures below need, indexed by SkyFace.
+bool measurable(const std::array<Picture, FACE_COUNT>& faces);
+// Each edge's seam and roughness with the files as they are (an empty report if not measurable).
 SeamReport measureSeams(const std::array<Picture, FACE_COUNT>& faces);
 // Searches the top and bottom in each of 8 orientations and the four sides in every order and
 // orientation; the verdict, the pick and the lines follow the rules in one place. An import that

@@ -130,7 +130,8 @@ std::array<Picture, FACE_COUNT> paintSky(const SkyByDirection& colour, int32_t s
         Picture& picture = faces[static_cast<size_t>(face)] = makePicture(size, size, 0);
         for (int32_t y = 0; y < size; ++y)
             for (int32_t x = 0; x < size; ++x)
-                setPictureAt(picture, x, y, colour(normalised(cubePoint(static_cast<SkyFace>(face), (x + 0.5) / size, 1 - (y + 0.5) / size))));
+                setPictureAt(picture, x, y,
+                             colour(normalised(cubePoint(static_cast<SkyFace>(face), (x + 0.5) / size, 1 - (y + 0.5) / size))));
     }
     return faces;
 }
@@ -450,6 +451,70 @@ TEST_F(Seams, AFaceFromAnotherSkyShowsItsEdgesAndSuggestsNothing)
         EXPECT_NE(line.find("skyft.bmp"), std::string::npos) << line;
         EXPECT_NE(line.find(" edge do not join (seam "), std::string::npos) << line;
     }
+}
+
+// Each of the seven ways a square can be turned or mirrored, made texel by texel and named as the
+// lines name it.
+TEST_F(Seams, EveryTurnAndMirrorOfAFaceIsNamedAndUndone)
+{
+    // Where the texel at (x, y) of the spoilt face comes from: x, y, or counted from the far side.
+    enum From { X, Y, LAST_X, LAST_Y };
+    struct Case {
+        const char* name;
+        From sourceX, sourceY;
+    };
+    const Case cases[] = {
+        {"turned a quarter turn clockwise", Y, LAST_X},
+        {"turned a half turn", LAST_X, LAST_Y},
+        {"turned a quarter turn anticlockwise", LAST_Y, X},
+        {"mirrored left to right", LAST_X, Y},
+        {"mirrored top to bottom", X, LAST_Y},
+        {"mirrored across its top-left to bottom-right diagonal", Y, X},
+        {"mirrored across its top-right to bottom-left diagonal", LAST_Y, LAST_X},
+    };
+    const Faces& right = sky("photographic");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Faces faces = right;
+        Picture& top = faces[FACE_UP];
+        for (int32_t y = 0; y < top.height; ++y)
+            for (int32_t x = 0; x < top.width; ++x) {
+                const int32_t last = top.width - 1;
+                const int32_t from[4] = {x, y, last - x, last - y};
+                setPictureAt(top, x, y, pictureAt(right[FACE_UP], from[test.sourceX], from[test.sourceY]));
+            }
+        const SeamJudgement judgement = judgeSeams(faces);
+        ASSERT_EQ(judgement.lines.size(), 1u);
+        const std::string undo = std::string(test.name).rfind("turned", 0) == 0 ? "turning" : "mirroring";
+        EXPECT_EQ(splitFigures(judgement.lines[0]).text, "skyup.bmp: " + std::string(test.name) + "; " + undo + " it back joins its edges");
+        EXPECT_TRUE(arranged(faces, judgement.arrangement)[FACE_UP].rgb == right[FACE_UP].rgb);
+    }
+}
+
+TEST_F(Seams, PicturesThatAreNotSixSquaresOfOneSizeAreNotMeasured)
+{
+    const Faces& good = sky("flat");
+    struct Case {
+        const char* name;
+        SkyFace face;
+        Picture picture;
+    };
+    const Case cases[] = {
+        {"smaller", FACE_LEFT, makePicture(256, 256, 0x4070A0)},
+        {"not_square", FACE_UP, makePicture(512, 511, 0x4070A0)},
+        {"empty", FACE_BACK, Picture{}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Faces faces = good;
+        faces[test.face] = test.picture;
+        EXPECT_FALSE(measurable(faces));
+        const SeamJudgement judgement = judgeSeams(faces);
+        EXPECT_EQ(judgement.verdict, SeamVerdict::NOT_MEASURED);
+        EXPECT_EQ(judgement.arrangement, Arrangement{});
+        EXPECT_EQ(judgement.lines, std::vector<std::string>{"seams: not measured: the faces are not squares of one size"});
+    }
+    EXPECT_TRUE(measurable(good));
 }
 
 TEST_F(Seams, FacesThatDoNotLoadWholeAreNotMeasured)
