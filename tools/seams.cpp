@@ -35,7 +35,10 @@ bool clearlyBetter(double before, double after, double roughness)
 
 bool aboutEqual(double figure, double best) { return figure <= EQUAL_FACTOR * best + EQUAL_SLACK; }
 
-bool seen(double before, double after) { return std::abs(after - before) >= TELL_FACTOR * std::min(before, after) + TELL_SLACK; }
+bool seen(double before, double after)
+{
+    return std::abs(after - before) >= TELL_FACTOR * std::min(before, after) + TELL_SLACK;
+}
 
 // A face whose edges all join though some change to it would go unseen might as well be wrong; a
 // face whose edges do not join is worth naming only if some edge elsewhere joins between faces
@@ -175,8 +178,8 @@ double texelDifference(uint32_t a, uint32_t b)
 }
 
 struct SideRows {
-    std::vector<uint32_t> outer;
-    std::vector<uint32_t> inner;
+    std::vector<uint32_t> outer;  // the texels along the side
+    std::vector<double> inside;   // each one's difference from the texel a row further in
 };
 
 // Both rows of every file side, and the seam for each pairing of two sides either way round:
@@ -189,11 +192,14 @@ public:
         for (int32_t file = 0; file < FACE_COUNT; ++file)
             for (int32_t side = 0; side < SIDES; ++side) {
                 SideRows& rows = rows_[static_cast<size_t>(file * SIDES + side)];
+                double sum = 0;
                 for (int32_t k = 0; k < size; ++k) {
-                    rows.outer.push_back(sideTexel(faces[static_cast<size_t>(file)], static_cast<PictureSide>(side), k, 0));
-                    rows.inner.push_back(sideTexel(faces[static_cast<size_t>(file)], static_cast<PictureSide>(side), k, 1));
+                    const Picture& face = faces[static_cast<size_t>(file)];
+                    rows.outer.push_back(sideTexel(face, static_cast<PictureSide>(side), k, 0));
+                    rows.inside.push_back(texelDifference(rows.outer.back(), sideTexel(face, static_cast<PictureSide>(side), k, 1)));
+                    sum += rows.inside.back();
                 }
-                roughness_[static_cast<size_t>(file * SIDES + side)] = meanDifference(rows.outer, rows.inner);
+                roughness_[static_cast<size_t>(file * SIDES + side)] = sum / size;
             }
         for (size_t a = 0; a < SLOTS; ++a)
             for (size_t b = a; b < SLOTS; ++b)
@@ -217,8 +223,8 @@ public:
         return costs_[(slot[0] * SLOTS + slot[1]) * 2 + (backwards ? 1 : 0)];
     }
 
-    // The roughness at a cube edge does not depend on the arrangement's turns: each file side
-    // brings its own two rows wherever it goes.
+    // A file side's roughness is the same whichever way round it is read; an edge's is the mean
+    // of its two sides'.
     double edgeRoughness(const CubeEdge& edge, const SkyFace source[FACE_COUNT], const Orientation turn[FACE_COUNT]) const
     {
         double sum = 0;
@@ -249,19 +255,10 @@ private:
         const size_t n = a.outer.size();
         for (size_t k = 0; k < n; ++k) {
             const size_t j = flip ? n - 1 - k : k;
-            const double inside = (texelDifference(a.outer[k], a.inner[k]) + texelDifference(b.outer[j], b.inner[j])) / 2;
-            const double excess = std::max(0.0, texelDifference(a.outer[k], b.outer[j]) - inside);
+            const double excess = std::max(0.0, texelDifference(a.outer[k], b.outer[j]) - (a.inside[k] + b.inside[j]) / 2);
             sum += excess * excess;
         }
         return n == 0 ? 0 : std::sqrt(sum / static_cast<double>(n));
-    }
-
-    static double meanDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-    {
-        double sum = 0;
-        for (size_t k = 0; k < a.size(); ++k)
-            sum += texelDifference(a[k], b[k]);
-        return a.empty() ? 0 : sum / static_cast<double>(a.size());
     }
 
     std::array<SideRows, SLOTS> rows_;
@@ -362,16 +359,22 @@ Arrangement search(const EdgeCosts& costs)
                 for (const CubeEdge* edge : bottomEdges)
                     bottomSum[o] += costs.edgeSeam(*edge, trial.source.data(), trial.orientation.data());
             }
-            for (int32_t top = 0; top < ORIENTATIONS; ++top)
-                for (int32_t bottom = 0; bottom < ORIENTATIONS; ++bottom) {
-                    const double sum = sideSum + topSum[top] + bottomSum[bottom];
-                    const int32_t count = moved + turned + (top != 0 ? 1 : 0) + (bottom != 0 ? 1 : 0);
-                    Best& slot = best[count][moved];
+            // Top and bottom touch no common edge, so each is best on its own: as it is, or the
+            // best of its seven changes.
+            const auto bestChange = [](const double* sums) {
+                return static_cast<int32_t>(std::min_element(sums + 1, sums + ORIENTATIONS) - sums);
+            };
+            const int32_t top[2] = {0, bestChange(topSum)};
+            const int32_t bottom[2] = {0, bestChange(bottomSum)};
+            for (int32_t topChanged = 0; topChanged < 2; ++topChanged)
+                for (int32_t bottomChanged = 0; bottomChanged < 2; ++bottomChanged) {
+                    const double sum = sideSum + topSum[top[topChanged]] + bottomSum[bottom[bottomChanged]];
+                    Best& slot = best[moved + turned + topChanged + bottomChanged][moved];
                     if (sum < slot.sum) {
                         slot.sum = sum;
                         slot.arrangement = trial;
-                        slot.arrangement.orientation[FACE_UP] = orientationAt(top);
-                        slot.arrangement.orientation[FACE_DOWN] = orientationAt(bottom);
+                        slot.arrangement.orientation[FACE_UP] = orientationAt(top[topChanged]);
+                        slot.arrangement.orientation[FACE_DOWN] = orientationAt(bottom[bottomChanged]);
                     }
                 }
         }
