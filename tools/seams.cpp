@@ -12,7 +12,7 @@ namespace {
 // An edge joins when its seam stays within this of its roughness. Busy pictures leave some seam
 // even where they join, since texel differences either side of an edge vary as much as any.
 constexpr double JOIN_FACTOR = 0.75;
-constexpr double JOIN_SLACK = 1.0;
+constexpr double JOIN_SLACK = 1.5;
 // A change is clearly better when it cuts the seam figure by at least this share and brings it
 // within joining distance of the roughness.
 constexpr double CLEAR_CUT = 1.0 / 3;

@@ -180,6 +180,26 @@ uint32_t flatSky(const Vec3&) { return 0x4070A0; }
 
 using Faces = std::array<Picture, FACE_COUNT>;
 
+// Each face softened on its own, a 3 x 3 box clamped at its border, as a per-face resize or
+// filter leaves it: the rows either side of an edge no longer see each other.
+Faces softenedApart(const Faces& faces)
+{
+    Faces soft = faces;
+    for (size_t face = 0; face < FACE_COUNT; ++face) {
+        const Picture& in = faces[face];
+        for (int32_t y = 0; y < in.height; ++y)
+            for (int32_t x = 0; x < in.width; ++x) {
+                uint32_t sum[3] = {}, count = 0;
+                for (int32_t v = std::max(0, y - 1); v <= std::min(in.height - 1, y + 1); ++v)
+                    for (int32_t u = std::max(0, x - 1); u <= std::min(in.width - 1, x + 1); ++u, ++count)
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += pictureAt(in, u, v) >> (16 - 8 * c) & 0xFF;
+                setPictureAt(soft[face], x, y, sum[0] / count << 16 | sum[1] / count << 8 | sum[2] / count);
+            }
+    }
+    return soft;
+}
+
 // Skies are slow enough to paint that each is painted once per run.
 const Faces& sky(const std::string& kind)
 {
@@ -188,7 +208,9 @@ const Faces& sky(const std::string& kind)
     if (found != painted.end())
         return found->second;
     Faces faces;
-    if (kind == "test") {
+    if (kind == "photographic_softened") {
+        faces = softenedApart(sky("photographic"));
+    } else if (kind == "test") {
         for (int face = 0; face < FACE_COUNT; ++face)
             faces[static_cast<size_t>(face)] = paintFace(static_cast<SkyFace>(face), FACE_SIZE_HERE);
     } else {
@@ -384,7 +406,7 @@ TEST_F(Seams, CheckNamesEachMisplacedFaceAndExitsOne)
 
 TEST_F(Seams, TheArrangementPickedPutsEveryFaceBack)
 {
-    for (const char* kind : {"test", "photographic", "busy"})
+    for (const char* kind : {"test", "photographic", "busy", "photographic_softened"})
         for (const Fault& fault : faults()) {
             SCOPED_TRACE(std::string(kind) + " " + fault.name);
             Faces faces = sky(kind);
@@ -406,7 +428,7 @@ TEST_F(Seams, TheArrangementPickedPutsEveryFaceBack)
 
 TEST_F(Seams, SkiesThatJoinGetNoSuggestion)
 {
-    for (const char* kind : {"test", "photographic", "busy"}) {
+    for (const char* kind : {"test", "photographic", "busy", "photographic_softened"}) {
         SCOPED_TRACE(kind);
         const Outcome checked = check(sky(kind), kind);
         EXPECT_EQ(checked.status, 0);
