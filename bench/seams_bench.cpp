@@ -1,4 +1,4 @@
-// The seam part of skyface check against the part before it, in the same run: judging the seams of
+// The seam judgement of skyface check against the loading before it, in the same run: judging the seams of
 // six 512 x 512 faces (edge rows, every pairing's cost, the search over arrangements, the lines)
 // against loading the same six faces from their files as check does. The ratio judge / load is
 // printed last: the seams cost that many face loadings. The measure alone is printed too.

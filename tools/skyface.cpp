@@ -66,7 +66,8 @@ int check(const std::string& dir)
         std::printf("%s\n", statusLine(SKY_FACES[face].name, SKY_FACES[face].fileName, load.status).c_str());
         faces[static_cast<size_t>(face)] = std::move(load.picture);
     }
-    // Magenta or a part picture would read as seams, so edges are measured only on whole faces.
+    // Magenta or a picture that covers the face only in its corner would read as seams, so edges
+    // are measured only on whole faces.
     if (!allWhole) {
         std::printf("seams: not measured until every face loads whole\n");
         return EXIT_NOT_WHOLE;
