@@ -3,6 +3,7 @@
 // holds, unfolds the six faces into one picture, and generates a test sky.
 #include "cross.h"
 #include "face_load.h"
+#include "seams.h"
 #include "sky_paint.h"
 
 #include <algorithm>
@@ -10,17 +11,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int EXIT_WHOLE = 0;
 constexpr int EXIT_NOT_WHOLE = 1;
+constexpr int EXIT_CHANGE_SUGGESTED = 1;  // check: turning, mirroring or swapping files would join the edges
 constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE =
     "usage: skyface check [DIR]\n"
-    "         one line per face in DIR (default .): what the viewer will show\n"
+    "         one line per face in DIR (default .): what the viewer will show; then whether the faces\n"
+    "         join along the cube's edges, and which turns, mirrors or swaps would make them join\n"
     "       skyface dump FILE OUT\n"
     "         the 512 x 512 face the viewer holds after loading FILE, into OUT (.png or .ppm)\n"
     "       skyface cross [--scale N] [--no-labels] DIR OUT\n"
@@ -29,7 +33,8 @@ constexpr const char* USAGE =
     "       skyface generate DIR\n"
     "         writes six 512 x 512 faces of a test sky into DIR\n"
     "       skyface help\n"
-    "exit status: 0 every face loaded whole, 1 not (or a file could not be written), 2 usage error\n";
+    "exit status: 0 every face loaded whole, 1 not (or a file could not be written, or check suggests\n"
+    "         a change), 2 usage error\n";
 
 // What is wrong on the first line, then the usage.
 int usageError(const std::string& problem)
@@ -64,12 +69,23 @@ int check(const std::string& dir)
     if (!isDirectory(dir))
         return EXIT_USAGE;
     bool allWhole = true;
+    std::array<Picture, FACE_COUNT> faces;
     for (int face = 0; face < FACE_COUNT; ++face) {
-        const FaceLoad load = loadFace(pathIn(dir, SKY_FACES[face].fileName));
+        FaceLoad load = loadFace(pathIn(dir, SKY_FACES[face].fileName));
         allWhole = allWhole && load.whole;
         std::printf("%s\n", statusLine(SKY_FACES[face].name, SKY_FACES[face].fileName, load.status).c_str());
+        faces[static_cast<size_t>(face)] = std::move(load.picture);
     }
-    return allWhole ? EXIT_WHOLE : EXIT_NOT_WHOLE;
+    // Magenta or a picture that covers the face only in its corner would read as seams, so edges
+    // are measured only on whole faces.
+    if (!allWhole) {
+        std::printf("seams: not measured until every face loads whole\n");
+        return EXIT_NOT_WHOLE;
+    }
+    const SeamJudgement seams = judgeSeams(faces);
+    for (const std::string& line : seams.lines)
+        std::printf("%s\n", line.c_str());
+    return seams.verdict == SeamVerdict::CHANGE ? EXIT_CHANGE_SUGGESTED : EXIT_WHOLE;
 }
 
 int dump(const std::string& file, const std::string& out)

@@ -201,13 +201,16 @@ TEST_F(Skyface, CheckOnAGeneratedSkyReportsSixWholeFaces)
     std::string expected;
     for (int face = 0; face < FACE_COUNT; ++face)
         expected += line(face, "ok 512 x 512, 24 bits") + "\n";
-    EXPECT_EQ(checked.out, expected);
+    // The face lines, then one line on the seams (tests/tools/seams_test.cpp has the rest).
+    EXPECT_EQ(checked.out.substr(0, expected.size()), expected);
+    EXPECT_EQ(checked.out.substr(expected.size()).rfind("seams: every edge joins (", 0), 0u) << checked.out;
+    EXPECT_EQ(lines(checked.out).size(), static_cast<size_t>(FACE_COUNT + 1));
     EXPECT_EQ(checked.err, "");
 
     // Without a directory it checks the current one.
     const Outcome here = run("check", sky);
     EXPECT_EQ(here.status, 0);
-    EXPECT_EQ(here.out, expected);
+    EXPECT_EQ(here.out, checked.out);
 }
 
 struct FaceCase {
@@ -285,9 +288,13 @@ TEST_F(Skyface, CheckSaysWhatTheViewerShowsForEachKindOfFace)
         const Outcome checked = run("check " + quoted(sky));
         EXPECT_EQ(checked.status, test.exitStatus);
         const std::vector<std::string> got = lines(checked.out);
-        ASSERT_EQ(got.size(), static_cast<size_t>(FACE_COUNT)) << checked.out;
+        ASSERT_GT(got.size(), static_cast<size_t>(FACE_COUNT)) << checked.out;
         for (int face = 0; face < FACE_COUNT; ++face)
             EXPECT_EQ(got[static_cast<size_t>(face)], line(face, face == test.face ? test.status : "ok 512 x 512, 24 bits"));
+        // Seams are measured only when every face loads whole.
+        if (test.exitStatus != 0) {
+            EXPECT_EQ(got[FACE_COUNT], "seams: not measured until every face loads whole");
+        }
     }
 }
 

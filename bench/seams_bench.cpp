@@ -1,0 +1,84 @@
+// The seam judgement of skyface check against the loading before it, in the same run: judging the seams of
+// six 512 x 512 faces (edge rows, every pairing's cost, the search over arrangements, the lines)
+// against loading the same six faces from their files as check does. The ratio judge / load is
+// printed last: the seams cost that many face loadings. The measure alone is printed too.
+#include "bench_support.h"
+#include "face_load.h"
+#include "seams.h"
+#include "sky_paint.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string folder;
+
+std::array<Picture, FACE_COUNT> paintedFaces()
+{
+    std::array<Picture, FACE_COUNT> faces;
+    for (int face = 0; face < FACE_COUNT; ++face)
+        faces[static_cast<size_t>(face)] = paintFace(static_cast<SkyFace>(face), FACE_SIZE);
+    return faces;
+}
+
+const std::array<Picture, FACE_COUNT>& faces()
+{
+    static const std::array<Picture, FACE_COUNT> painted = paintedFaces();
+    return painted;
+}
+
+void loadSixFaces(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (int face = 0; face < FACE_COUNT; ++face)
+            benchmark::DoNotOptimize(loadFace(folder + "/" + SKY_FACES[face].fileName).whole);
+}
+
+void judgeSixFaces(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(judgeSeams(faces()).verdict);
+}
+
+void measureSixFaces(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(measureSeams(faces()).seams);
+}
+
+BENCHMARK(loadSixFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(judgeSixFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(measureSixFaces)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    initializeInterleaved(argc, argv);
+    char pattern[] = "/tmp/seams-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return 1;
+    folder = pattern;
+    for (int face = 0; face < FACE_COUNT; ++face)
+        if (!writeBmp24(faces()[static_cast<size_t>(face)], folder + "/" + SKY_FACES[face].fileName))
+            return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(folder);
+
+    const auto ratio = [&](const char* ours, const char* baseline) {
+        const double ourTime = reporter.times[ours].realMedian;
+        const double baseTime = reporter.times[baseline].realMedian;
+        if (ourTime > 0 && baseTime > 0)
+            std::printf("%-15s / %-12s = %.2f\n", ours, baseline, ourTime / baseTime);
+    };
+    ratio("judgeSixFaces", "loadSixFaces");
+    ratio("measureSixFaces", "loadSixFaces");
+    return 0;
+}
