@@ -519,10 +519,27 @@ std::vector<std::string> changeLines(const EdgeCosts& costs, const Arrangement& 
     return lines;
 }
 
+std::vector<std::string> apartLines(const SeamJudgement& judgement)
+{
+    std::vector<std::string> lines;
+    for (const EdgeSeam& seam : judgement.current.edges)
+        if (!seam.joins)
+            lines.push_back("seams: " + fileName(seam.faces[0]) + " " + SIDE_NAMES[seam.sides[0]] + " edge and " +
+                            fileName(seam.faces[1]) + " " + SIDE_NAMES[seam.sides[1]] + " edge do not join (seam " +
+                            figureText(seam.seam) + ", roughness " + figureText(seam.roughness) + ")");
+    return lines;
+}
+
 std::vector<std::string> verdictLines(const EdgeCosts& costs, const SeamJudgement& judgement, const std::vector<SkyFace>& unseen)
 {
     switch (judgement.verdict) {
-    case SeamVerdict::CHANGE: return changeLines(costs, judgement.arrangement);
+    case SeamVerdict::CHANGE: {
+        // The edges that do not join first, as for any sky that does not join, then the changes.
+        std::vector<std::string> lines = apartLines(judgement);
+        for (std::string& line : changeLines(costs, judgement.arrangement))
+            lines.push_back(std::move(line));
+        return lines;
+    }
     case SeamVerdict::CANNOT_TELL: {
         const std::string head = "seams: cannot tell how the faces lie: too little structure along ";
         if (unseen.size() == FACE_COUNT)
@@ -535,16 +552,10 @@ std::vector<std::string> verdictLines(const EdgeCosts& costs, const SeamJudgemen
     case SeamVerdict::JOIN:
         return {"seams: every edge joins (seams " + figureText(judgement.current.seams) + ", roughness " +
                 figureText(judgement.current.roughness) + ")"};
-    case SeamVerdict::APART: break;
+    case SeamVerdict::APART: return apartLines(judgement);
     case SeamVerdict::NOT_MEASURED: return {};
     }
-    std::vector<std::string> lines;
-    for (const EdgeSeam& seam : judgement.current.edges)
-        if (!seam.joins)
-            lines.push_back("seams: " + fileName(seam.faces[0]) + " " + SIDE_NAMES[seam.sides[0]] + " edge and " +
-                            fileName(seam.faces[1]) + " " + SIDE_NAMES[seam.sides[1]] + " edge do not join (seam " +
-                            figureText(seam.seam) + ", roughness " + figureText(seam.roughness) + ")");
-    return lines;
+    return {};
 }
 
 }  // namespace

@@ -366,6 +366,21 @@ std::vector<std::string> seamLines(const Outcome& checked)
     return all.size() < FACE_COUNT ? all : std::vector<std::string>(all.begin() + FACE_COUNT, all.end());
 }
 
+// The lines that name a change; the edges that do not join come before them, each a "seams:" line.
+std::vector<std::string> changeLinesOf(const std::vector<std::string>& seamLines)
+{
+    std::vector<std::string> changes;
+    bool changeSeen = false;
+    for (const std::string& line : seamLines) {
+        const bool edgeLine = line.rfind("seams: ", 0) == 0 && line.find(" do not join ") != std::string::npos;
+        EXPECT_FALSE(edgeLine && changeSeen) << "an edge line after a change line: " << line;
+        changeSeen = changeSeen || !edgeLine;
+        if (!edgeLine)
+            changes.push_back(line);
+    }
+    return changes;
+}
+
 TEST_F(Seams, TheCubeTableGivesTwelveEdgesUsingEverySideOfEveryFaceOnce)
 {
     const SeamReport report = measureSeams(sky("test"));
@@ -389,7 +404,8 @@ TEST_F(Seams, CheckNamesEachMisplacedFaceAndExitsOne)
             fault.spoil(faces);
             const Outcome checked = check(faces, std::string(kind) + "_" + fault.name);
             EXPECT_EQ(checked.status, 1);
-            const std::vector<std::string> got = seamLines(checked);
+            const std::vector<std::string> all = seamLines(checked);
+            const std::vector<std::string> got = changeLinesOf(all);
             ASSERT_EQ(got.size(), fault.lines.size()) << checked.out;
             double first = 0, last = 0;
             for (size_t i = 0; i < got.size(); ++i) {
@@ -506,9 +522,10 @@ TEST_F(Seams, EveryTurnAndMirrorOfAFaceIsNamedAndUndone)
                 setPictureAt(top, x, y, pictureAt(right[FACE_UP], from[test.sourceX], from[test.sourceY]));
             }
         const SeamJudgement judgement = judgeSeams(faces);
-        ASSERT_EQ(judgement.lines.size(), 1u);
+        const std::vector<std::string> changes = changeLinesOf(judgement.lines);
+        ASSERT_EQ(changes.size(), 1u);
         const std::string undo = std::string(test.name).rfind("turned", 0) == 0 ? "turning" : "mirroring";
-        EXPECT_EQ(splitFigures(judgement.lines[0]).text, "skyup.bmp: " + std::string(test.name) + "; " + undo + " it back joins its edges");
+        EXPECT_EQ(splitFigures(changes[0]).text, "skyup.bmp: " + std::string(test.name) + "; " + undo + " it back joins its edges");
         EXPECT_TRUE(arranged(faces, judgement.arrangement)[FACE_UP].rgb == right[FACE_UP].rgb);
     }
 }
