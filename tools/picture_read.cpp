@@ -47,9 +47,11 @@ namespace {
 
 std::string sizeText(int64_t bytes)
 {
-    if (bytes >= (int64_t{1} << 30) && bytes % (int64_t{1} << 30) == 0)
+    if (bytes > 0 && bytes % (int64_t{1} << 30) == 0)
         return std::to_string(bytes >> 30) + " GiB";
-    return std::to_string(bytes >> 20) + " MiB";
+    if (bytes > 0 && bytes % (int64_t{1} << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 // The limits, from the header alone. Empty when the picture may be decoded.
@@ -229,6 +231,9 @@ PictureRead readJpeg(const uint8_t* bytes, size_t size, const ReadOptions& optio
         return failed(result, jpegError(handle.get()));
     result.fileWidth = width;
     result.fileHeight = height;
+    // TurboJPEG reports a header that ends before the frame as a success with no size.
+    if (width <= 0 || height <= 0)
+        return failed(result, "cut short");
     // CMYK comes out as CMYK only; it is turned to RGB here.
     const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
     const int pixelFormat = cmyk ? TJPF_CMYK : TJPF_RGB;
@@ -246,7 +251,8 @@ PictureRead readJpeg(const uint8_t* bytes, size_t size, const ReadOptions& optio
             std::any_of(factors, factors + std::max(factorCount, 0), [&](const tjscalingfactor& offeredFactor) {
                 return offeredFactor.num == 1 && offeredFactor.denom == denominator;
             });
-        if (offered && TJSCALED(width, factor) >= options.minWidth && TJSCALED(height, factor) >= options.minHeight)
+        const bool wanted = options.minWidth > 0 || options.minHeight > 0;
+        if (wanted && offered && TJSCALED(width, factor) >= options.minWidth && TJSCALED(height, factor) >= options.minHeight)
             chosen = factor;
     }
     const int scaledWidth = TJSCALED(width, chosen);
@@ -426,8 +432,13 @@ PictureRead readStb(const uint8_t* bytes, size_t size, const ReadOptions& option
     int height = 0;
     int channels = 0;
     if (stbi_info_from_memory(bytes, length, &width, &height, &channels) == 0 ||
-        stbi_is_hdr_from_memory(bytes, length) != static_cast<int>(hdr))
-        return failed(result, hdr ? std::string("bad HDR: ") + stbi_failure_reason() : std::string("not a picture"));
+        stbi_is_hdr_from_memory(bytes, length) != static_cast<int>(hdr)) {
+        if (!hdr)
+            return failed(result, "not a picture");
+        if (walkHdr(bytes, size, 0, 0) == DataWalk::CUT_SHORT)
+            return failed(result, "cut short");  // the header lines end early
+        return failed(result, std::string("bad HDR: ") + stbi_failure_reason());
+    }
     result.fileWidth = width;
     result.fileHeight = height;
     std::string refusal = sizeRefusal(width, height, hdr ? 12 : 4, options);
