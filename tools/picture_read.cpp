@@ -478,9 +478,10 @@ PictureRead readBmp(const uint8_t* bytes, size_t size, const ReadOptions& option
     BmpDetails details;
     // A null image only checks the file: the whole picture is there before memory is taken.
     const int32_t check = loadBmpFromMemory(nullptr, bytes, size, &details);
-    result.fileWidth = details.width;
-    result.fileHeight = details.height;
+    // A negative height only says the rows are stored top row first.
     const int64_t rows = details.height < 0 ? -int64_t{details.height} : details.height;
+    result.fileWidth = details.width;
+    result.fileHeight = static_cast<int32_t>(std::min<int64_t>(rows, INT32_MAX));
     switch (check) {
     case BMP_OK: break;
     case BMP_NOT_BMP: return failed(result, "cut short");  // "BM" was there, the headers were not

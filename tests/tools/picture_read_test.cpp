@@ -244,6 +244,15 @@ std::vector<RoundTrip> roundTrips()
                      "tone-mapped"});
 
     trips.push_back({"bmp 24", bmpOf(picture), picture, 0, ""});
+    BmpFixture topDown = picture24(23, 17, [&](int32_t x, int32_t y) { return pictureAt(picture, x, y); });
+    topDown.topDown = true;
+    trips.push_back({"bmp 24 top-down", encodeBmp(topDown), picture, 0, ""});
+    BmpFixture indexed = picture24(5, 4, [](int32_t x, int32_t y) { return static_cast<uint32_t>((x + y) % 3); });
+    indexed.bitsPerPixel = 8;
+    indexed.colourTable = {0x102030, 0x405060, 0x708090};
+    trips.push_back({"bmp 8 palette", encodeBmp(indexed),
+                     pictureOf(5, 4, [&](int32_t x, int32_t y) { return indexed.colourTable[static_cast<size_t>((x + y) % 3)]; }), 0,
+                     ""});
     return trips;
 }
 
