@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
@@ -146,7 +147,7 @@ bool decodePng(png_structp png, png_infop info, const ReadOptions& options, Pict
         png_set_palette_to_rgb(png);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
-    if (bitDepth < 8)
+    if (bitDepth < 8 && colourType == PNG_COLOR_TYPE_GRAY)
         png_set_expand_gray_1_2_4_to_8(png);
     if (bitDepth == 16) {
         png_set_scale_16(png);
@@ -231,9 +232,12 @@ PictureRead readJpeg(const uint8_t* bytes, size_t size, const ReadOptions& optio
         return failed(result, jpegError(handle.get()));
     result.fileWidth = width;
     result.fileHeight = height;
-    // TurboJPEG reports a header that ends before the frame as a success with no size.
-    if (width <= 0 || height <= 0)
-        return failed(result, "cut short");
+    // TurboJPEG reports a stream that ends before any frame as a success with no size: a
+    // tables-only stream when it closes with an end marker, else a file cut short.
+    if (width <= 0 || height <= 0) {
+        const bool ended = size >= 2 && bytes[size - 2] == 0xFF && bytes[size - 1] == 0xD9;
+        return failed(result, ended ? "bad JPEG: no frame" : "cut short");
+    }
     // CMYK comes out as CMYK only; it is turned to RGB here.
     const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
     const int pixelFormat = cmyk ? TJPF_CMYK : TJPF_RGB;
@@ -566,6 +570,13 @@ PictureRead readPicture(const std::string& path, const ReadOptions& options)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return failed(PictureRead{}, errno == ENOENT ? "missing" : "cannot open");
+    // A file that says it is too large is refused unread; the loop below still caps any other.
+    std::error_code sizeError;
+    const uintmax_t reported = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && reported > static_cast<uintmax_t>(MAX_PICTURE_FILE_BYTES)) {
+        std::fclose(file);
+        return failed(PictureRead{}, "file over " + sizeText(MAX_PICTURE_FILE_BYTES));
+    }
     // Read in steps up to the cap and one byte more, whatever size the file system reports.
     std::vector<uint8_t> bytes;
     std::string error;

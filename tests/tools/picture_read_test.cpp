@@ -391,6 +391,18 @@ std::vector<uint8_t> jpegDeclaring(uint16_t width, uint16_t height)
     return {};
 }
 
+// The JPEG's markers before its frame, then the end marker: a valid stream with no picture.
+std::vector<uint8_t> jpegTablesOnly(const std::vector<uint8_t>& jpeg)
+{
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            std::vector<uint8_t> bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(i));
+            bytes.insert(bytes.end(), {0xFF, 0xD9});
+            return bytes;
+        }
+    return {};
+}
+
 std::vector<uint8_t> tgaDeclaring(uint16_t width, uint16_t height)
 {
     std::vector<uint8_t> bytes = encodeTga(tgaOf(gradientPicture(4, 4), false, false));
@@ -487,6 +499,7 @@ std::vector<BadInput> badInputs()
         {"png 32768 x 32768", pngDeclaring(32768, 32768), true, "over 1 GiB decoded (32768 x 32768)"},
         {"jpeg start only", cut(jpeg, 3), true, "cut short"},
         {"jpeg cut inside the headers", cut(jpeg, 100), true, "cut short"},
+        {"jpeg of tables only", jpegTablesOnly(jpeg), true, "bad JPEG: no frame"},
         {"jpeg cut inside the pixel data", cut(jpeg, jpeg.size() - 200), true, "cut short"},
         {"jpeg without its end marker", cutFromEnd(jpeg, 2), true, "cut short"},
         {"progressive jpeg cut", cut(progressive, progressive.size() - 200), true, "cut short"},
@@ -591,6 +604,10 @@ TEST_F(PictureFiles, FileErrors)
     EXPECT_EQ(readPicture(save("empty.png", {})).error, "not a picture");
     const Picture picture = gradientPicture(3, 2);
     expectPicture(readPicture(save("face.bmp", bmpOf(picture))), picture, 0);
+    // One byte over 1 GiB is refused from its size alone (the file is sparse, nothing is read).
+    const std::string large = save("large.png", encodePng(pngOf(picture, PNG_COLOR_TYPE_RGB)));
+    std::filesystem::resize_file(large, (uintmax_t{1} << 30) + 1);
+    EXPECT_EQ(readPicture(large).error, "file over 1 GiB");
 }
 
 // Inputs the fuzzer (or a bug report) turned up, each with the result it must give.
