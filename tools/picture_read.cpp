@@ -77,6 +77,7 @@ void addNote(PictureRead& result, const std::string& note)
 PictureRead failed(PictureRead result, std::string error)
 {
     result.picture = Picture{};
+    result.note.clear();
     result.error = std::move(error);
     return result;
 }

@@ -32,11 +32,12 @@ struct ReadOptions {
 
 struct PictureRead {
     Picture picture;         // 8-bit RGB, opaque, top row first; empty on failure
-    int32_t fileWidth = 0;   // the file's own size, before any scaled decoding (0 when unknown)
+    int32_t fileWidth = 0;   // the file's own size, before any scaled decoding; kept on failure
+                             // when the header was read (0 when unknown)
     int32_t fileHeight = 0;
     std::string error;       // empty on success; else the reason in a few words ("cut short",
                              // "not a picture", "over 32768 pixels on a side (40000 x 20)", ...)
-    std::string note;        // what reading did, for the import summary: "", "tone-mapped",
+    std::string note;        // on success, what reading did, for the import summary: "", "tone-mapped",
                              // "decoded at 1/4", "16 bits to 8", "alpha dropped", "CMYK to RGB",
                              // several joined by ", "
 };

@@ -537,6 +537,7 @@ TEST(PictureRead, RefusesBadInputWithItsReason)
         EXPECT_EQ(read.picture.width, 0);
         EXPECT_EQ(read.picture.height, 0);
         EXPECT_TRUE(read.picture.rgb.empty());
+        EXPECT_EQ(read.note, "");
     }
 }
 
