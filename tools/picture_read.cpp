@@ -422,6 +422,13 @@ std::string walkRefusal(DataWalk walk, const char* format)
     return {};
 }
 
+// stb's last reason, which a call that failed on our own check never set.
+std::string stbReason()
+{
+    const char* reason = stbi_failure_reason();
+    return reason != nullptr ? reason : "unreadable";
+}
+
 struct StbFree {
     void operator()(void* pixels) const { stbi_image_free(pixels); }
 };
@@ -442,7 +449,7 @@ PictureRead readStb(const uint8_t* bytes, size_t size, const ReadOptions& option
             return failed(result, "not a picture");
         if (walkHdr(bytes, size, 0, 0) == DataWalk::CUT_SHORT)
             return failed(result, "cut short");  // the header lines end early
-        return failed(result, std::string("bad HDR: ") + stbi_failure_reason());
+        return failed(result, std::string("bad HDR: ") + stbReason());
     }
     result.fileWidth = width;
     result.fileHeight = height;
@@ -455,7 +462,7 @@ PictureRead readStb(const uint8_t* bytes, size_t size, const ReadOptions& option
     if (!hdr) {
         const std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(bytes, length, &width, &height, &channels, 3));
         if (pixels == nullptr)
-            return failed(result, std::string("bad TGA: ") + stbi_failure_reason());
+            return failed(result, std::string("bad TGA: ") + stbReason());
         result.picture.width = width;
         result.picture.height = height;
         result.picture.rgb.assign(pixels.get(), pixels.get() + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
@@ -463,7 +470,7 @@ PictureRead readStb(const uint8_t* bytes, size_t size, const ReadOptions& option
     }
     const std::unique_ptr<float, StbFree> radiance(stbi_loadf_from_memory(bytes, length, &width, &height, &channels, 3));
     if (radiance == nullptr)
-        return failed(result, std::string("bad HDR: ") + stbi_failure_reason());
+        return failed(result, std::string("bad HDR: ") + stbReason());
     result.picture = makePicture(width, height, 0);
     for (size_t i = 0; i < result.picture.rgb.size(); ++i)
         result.picture.rgb[i] = toneMapped(radiance.get()[i], options.exposure);

@@ -471,6 +471,8 @@ std::vector<BadInput> badInputs()
     hdrEmptyRun.resize(hdrEmptyRun.size() - 64);
     hdrEmptyRun.insert(hdrEmptyRun.end(), {2, 2, 0, 8, 0});
     hdrEmptyRun.resize(hdrEmptyRun.size() + 64, 0);
+    std::vector<uint8_t> hdrRunOn = hdrFlat;
+    hdrRunOn.insert(hdrRunOn.begin() + 10, 'X');  // "#?RADIANCEX"
     BmpFixture jpegInBmp = picture24(2, 2, [](int32_t, int32_t) { return 0u; });
     jpegInBmp.compression = 4;
     // Run-length BMP that ends the picture at once: a valid file of any declared size.
@@ -517,6 +519,7 @@ std::vector<BadInput> badInputs()
         {"hdr 40000 x 10", hdrDeclaring("-Y 10 +X 40000"), true, "over 32768 pixels on a side (40000 x 10)"},
         {"hdr 20000 x 20000", hdrDeclaring("-Y 20000 +X 20000"), true, "over 1 GiB decoded (20000 x 20000)"},
         {"hdr with another layout", hdrDeclaring("+Y 4 +X 4"), true, "bad HDR: "},
+        {"hdr identifier running on", hdrRunOn, true, "bad HDR: "},
         {"bmp signature only", cut(bmp, 2), true, "cut short"},
         {"bmp cut inside the pixel data", cut(bmp, bmp.size() - 10), true, "cut short"},
         {"bmp compressed as JPEG", encodeBmp(jpegInBmp), true, "unsupported BMP: "},
