@@ -26,7 +26,7 @@ constexpr int64_t MAX_PICTURE_FILE_BYTES = int64_t{1} << 30;  // readPicture ref
 struct ReadOptions {
     double exposure = 0.0;                        // EV added before tone-mapping HDR
     int32_t minWidth = 0;                         // a JPEG may be decoded at 1/2, 1/4 or 1/8 while it stays at
-    int32_t minHeight = 0;                        // least this large (TurboJPEG scaled decoding); 0: full size
+    int32_t minHeight = 0;                        // least this large (TurboJPEG scaled decoding); both 0: full size
     int64_t maxDecodedBytes = MAX_DECODED_BYTES;  // lowered by the fuzzer to keep its memory small
 };
 
