@@ -1,0 +1,240 @@
+#pragma once
+// Picture files made in memory for the picture reader's tests and fuzz seeds: PNG of any colour
+// type, depth and interlace (libpng), JPEG from RGB, grey or CMYK pixels (TurboJPEG), TGA
+// (hand-written: true colour or grey, plain or run-length, either row order) and Radiance HDR
+// (hand-written RGBE pixels, flat or run-length scanlines).
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PngFixture {
+    int32_t width = 0;
+    int32_t height = 0;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    bool interlaced = false;
+    std::vector<uint16_t> samples;   // width x height x channels values as stored, top row first
+    std::vector<uint32_t> palette;   // 0xRRGGBB, for PNG_COLOR_TYPE_PALETTE
+    std::vector<uint8_t> paletteAlpha;  // tRNS for a palette: alpha of the first entries
+};
+
+namespace picturewriters {
+
+inline int pngChannels(int colourType)
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;  // palette indices
+    }
+}
+
+inline void appendPngBytes(png_structp png, png_bytep data, size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+inline void flushNothing(png_structp) {}
+
+// Rows packed as the file stores them (big-endian 16-bit samples, sub-byte samples packed).
+inline std::vector<std::vector<uint8_t>> packedPngRows(const PngFixture& fixture)
+{
+    const size_t channels = static_cast<size_t>(pngChannels(fixture.colourType));
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(fixture.height));
+    for (size_t y = 0; y < rows.size(); ++y) {
+        std::vector<uint8_t>& row = rows[y];
+        uint32_t accumulator = 0;
+        int filled = 0;
+        for (size_t i = 0; i < static_cast<size_t>(fixture.width) * channels; ++i) {
+            const uint16_t sample = fixture.samples[y * static_cast<size_t>(fixture.width) * channels + i];
+            if (fixture.bitDepth == 16) {
+                row.push_back(static_cast<uint8_t>(sample >> 8));
+                row.push_back(static_cast<uint8_t>(sample));
+            } else if (fixture.bitDepth == 8) {
+                row.push_back(static_cast<uint8_t>(sample));
+            } else {
+                accumulator = accumulator << fixture.bitDepth | sample;
+                filled += fixture.bitDepth;
+                if (filled == 8) {
+                    row.push_back(static_cast<uint8_t>(accumulator));
+                    accumulator = 0;
+                    filled = 0;
+                }
+            }
+        }
+        if (filled > 0)
+            row.push_back(static_cast<uint8_t>(accumulator << (8 - filled)));
+    }
+    return rows;
+}
+
+// The libpng calls under setjmp; every object with a destructor lives in the caller.
+inline bool writePngRows(png_structp png, png_infop info, const PngFixture& fixture, std::vector<png_color>& palette,
+                         std::vector<png_bytep>& rowPointers)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width), static_cast<png_uint_32>(fixture.height),
+                 fixture.bitDepth, fixture.colourType, fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!fixture.paletteAlpha.empty())
+        png_set_tRNS(png, info, fixture.paletteAlpha.data(), static_cast<int>(fixture.paletteAlpha.size()), nullptr);
+    png_write_info(png, info);
+    png_write_image(png, rowPointers.data());
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace picturewriters
+
+// The whole file; empty if libpng refused the record.
+inline std::vector<uint8_t> encodePng(const PngFixture& fixture)
+{
+    using namespace picturewriters;
+    std::vector<uint8_t> out;
+    std::vector<std::vector<uint8_t>> rows = packedPngRows(fixture);
+    std::vector<png_bytep> rowPointers;
+    for (std::vector<uint8_t>& row : rows)
+        rowPointers.push_back(row.data());
+    std::vector<png_color> palette;
+    for (const uint32_t colour : fixture.palette)
+        palette.push_back({static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8),
+                           static_cast<png_byte>(colour)});
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, appendPngBytes, flushNothing);
+    const bool written = writePngRows(png, info, fixture, palette, rowPointers);
+    png_destroy_write_struct(&png, &info);
+    return written ? out : std::vector<uint8_t>{};
+}
+
+// A JPEG from packed pixels of a TurboJPEG pixel format (TJPF_RGB, TJPF_GRAY, TJPF_CMYK).
+inline std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+                                       int pixelFormat, int subsampling = TJSAMP_444, int quality = 95, int flags = 0)
+{
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int failed = tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &jpeg, &size, subsampling,
+                                   quality, flags);
+    std::vector<uint8_t> out;
+    if (failed == 0)
+        out.assign(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return out;
+}
+
+struct TgaFixture {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool grey = false;              // 8-bit grey, else 24-bit true colour (stored B, G, R)
+    bool runLength = false;         // packets: runs of equal pixels, raw spans otherwise
+    bool topDown = false;           // descriptor bit 5: first stored row is the top
+    std::vector<uint32_t> pixels;   // 0xRRGGBB (grey: 0..255), top row first
+};
+
+inline std::vector<uint8_t> encodeTga(const TgaFixture& fixture)
+{
+    const size_t pixelBytes = fixture.grey ? 1 : 3;
+    std::vector<uint8_t> out(18, 0);
+    out[2] = static_cast<uint8_t>((fixture.grey ? 3 : 2) + (fixture.runLength ? 8 : 0));
+    out[12] = static_cast<uint8_t>(fixture.width);
+    out[13] = static_cast<uint8_t>(fixture.width >> 8);
+    out[14] = static_cast<uint8_t>(fixture.height);
+    out[15] = static_cast<uint8_t>(fixture.height >> 8);
+    out[16] = static_cast<uint8_t>(pixelBytes * 8);
+    out[17] = fixture.topDown ? 0x20 : 0x00;
+    std::vector<uint32_t> stored;
+    for (int32_t row = 0; row < fixture.height; ++row) {
+        const int32_t y = fixture.topDown ? row : fixture.height - 1 - row;
+        for (int32_t x = 0; x < fixture.width; ++x)
+            stored.push_back(fixture.pixels[static_cast<size_t>(y) * static_cast<size_t>(fixture.width) +
+                                            static_cast<size_t>(x)]);
+    }
+    const auto putPixel = [&](uint32_t value) {
+        for (size_t i = 0; i < pixelBytes; ++i)
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));  // B, G, R
+    };
+    if (!fixture.runLength) {
+        for (const uint32_t value : stored)
+            putPixel(value);
+        return out;
+    }
+    for (size_t i = 0; i < stored.size();) {
+        size_t run = 1;
+        while (i + run < stored.size() && run < 128 && stored[i + run] == stored[i])
+            ++run;
+        if (run >= 2) {
+            out.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+            putPixel(stored[i]);
+            i += run;
+            continue;
+        }
+        size_t span = 1;
+        while (i + span < stored.size() && span < 128 &&
+               (i + span + 1 >= stored.size() || stored[i + span] != stored[i + span + 1]))
+            ++span;
+        out.push_back(static_cast<uint8_t>(span - 1));
+        for (size_t k = 0; k < span; ++k)
+            putPixel(stored[i + k]);
+        i += span;
+    }
+    return out;
+}
+
+using Rgbe = std::array<uint8_t, 4>;
+
+// Radiance RGBE: each channel is mantissa x 2^(exponent - 136), so {128, 64, 32, 129} is
+// (1, 0.5, 0.25). Run-length scanlines need a width of 8 to 32767.
+inline std::vector<uint8_t> encodeHdr(int32_t width, int32_t height, const std::vector<Rgbe>& pixels, bool runLength,
+                                      const std::string& identifier = "#?RADIANCE")
+{
+    const std::string header = identifier + "\nFORMAT=32-bit_rle_rgbe\nEXPOSURE=1.0\n\n-Y " + std::to_string(height) +
+                               " +X " + std::to_string(width) + "\n";
+    std::vector<uint8_t> out(header.begin(), header.end());
+    for (int32_t y = 0; y < height; ++y) {
+        const Rgbe* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        if (!runLength) {
+            for (int32_t x = 0; x < width; ++x)
+                out.insert(out.end(), row[x].begin(), row[x].end());
+            continue;
+        }
+        out.insert(out.end(), {2, 2, static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width)});
+        for (size_t channel = 0; channel < 4; ++channel) {
+            const auto at = [&](int32_t x) { return row[x][channel]; };
+            for (int32_t x = 0; x < width;) {
+                int32_t run = 1;
+                while (x + run < width && run < 127 && at(x + run) == at(x))
+                    ++run;
+                if (run >= 3) {
+                    out.push_back(static_cast<uint8_t>(128 + run));
+                    out.push_back(at(x));
+                    x += run;
+                    continue;
+                }
+                int32_t span = 0;
+                while (x + span < width && span < 128 &&
+                       !(x + span + 2 < width && at(x + span) == at(x + span + 1) && at(x + span) == at(x + span + 2)))
+                    ++span;
+                if (span == 0)
+                    span = 1;
+                out.push_back(static_cast<uint8_t>(span));
+                for (int32_t k = 0; k < span; ++k)
+                    out.push_back(at(x + k));
+                x += span;
+            }
+        }
+    }
+    return out;
+}

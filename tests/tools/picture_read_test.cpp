@@ -1,0 +1,636 @@
+// The picture reader on files made here: round trips through every format and form, scaled JPEG
+// sizes, the tone curve, and bad input of each format (cut, damaged, declaring huge sizes).
+#include "picture_read.h"
+
+#include "support/bmp_writer.h"
+#include "support/picture_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <random>
+
+namespace {
+
+// Smooth, so JPEG keeps it close; every channel varies so a swapped channel shows.
+uint32_t gradientAt(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const uint32_t red = static_cast<uint32_t>(x * 255 / std::max(width - 1, 1));
+    const uint32_t green = static_cast<uint32_t>(y * 255 / std::max(height - 1, 1));
+    const uint32_t blue = static_cast<uint32_t>((x + y) * 255 / std::max(width + height - 2, 1));
+    return red << 16 | green << 8 | blue;
+}
+
+Picture gradientPicture(int32_t width, int32_t height)
+{
+    Picture picture = makePicture(width, height, 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            setPictureAt(picture, x, y, gradientAt(x, y, width, height));
+    return picture;
+}
+
+uint8_t channelOf(uint32_t rgb, int32_t channel)
+{
+    return static_cast<uint8_t>(rgb >> (16 - 8 * channel));
+}
+
+// A picture from a function of the position, 0xRRGGBB.
+template <typename ColourAt>
+Picture pictureOf(int32_t width, int32_t height, ColourAt colourAt)
+{
+    Picture picture = makePicture(width, height, 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            setPictureAt(picture, x, y, colourAt(x, y));
+    return picture;
+}
+
+uint32_t greyRgb(uint32_t value)
+{
+    return value * 0x010101u;
+}
+
+// PNG samples for a picture: its channels, plus extra per-pixel samples (alpha) from a function.
+PngFixture pngOf(const Picture& picture, int colourType, int bitDepth = 8)
+{
+    PngFixture fixture;
+    fixture.width = picture.width;
+    fixture.height = picture.height;
+    fixture.colourType = colourType;
+    fixture.bitDepth = bitDepth;
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x) {
+            const uint32_t rgb = pictureAt(picture, x, y);
+            const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
+            for (int32_t c = 0; c < (grey ? 1 : 3); ++c)
+                fixture.samples.push_back(channelOf(rgb, c));
+            if ((colourType & PNG_COLOR_MASK_ALPHA) != 0)
+                fixture.samples.push_back(static_cast<uint16_t>((x * 37 + y * 11) & 0xFF));  // any alpha
+        }
+    return fixture;
+}
+
+std::vector<uint8_t> rgbJpeg(const Picture& picture, int flags = 0)
+{
+    return encodeJpeg(picture.rgb, picture.width, picture.height, TJPF_RGB, TJSAMP_444, 95, flags);
+}
+
+TgaFixture tgaOf(const Picture& picture, bool runLength, bool topDown)
+{
+    TgaFixture fixture;
+    fixture.width = picture.width;
+    fixture.height = picture.height;
+    fixture.runLength = runLength;
+    fixture.topDown = topDown;
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+            fixture.pixels.push_back(pictureAt(picture, x, y));
+    return fixture;
+}
+
+std::vector<uint8_t> bmpOf(const Picture& picture)
+{
+    return encodeBmp(picture24(picture.width, picture.height, [&](int32_t x, int32_t y) { return pictureAt(picture, x, y); }));
+}
+
+// HDR pixels whose channels are exact: mantissa m with exponent 136 + k is m x 2^k.
+std::vector<Rgbe> hdrPixels(int32_t width, int32_t height)
+{
+    std::vector<Rgbe> pixels;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            pixels.push_back({static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 64), 128,
+                              static_cast<uint8_t>(128 + (x % 3))});  // exponents 128..130: / 256, 128, 64
+    return pixels;
+}
+
+Picture hdrExpected(int32_t width, int32_t height, double exposure)
+{
+    return pictureOf(width, height, [&](int32_t x, int32_t y) {
+        const float scale = std::ldexp(1.0f, 128 + (x % 3) - 136);
+        const float values[3] = {static_cast<float>(x * 16) * scale, static_cast<float>(y * 64) * scale, 128 * scale};
+        uint32_t rgb = 0;
+        for (const float value : values)
+            rgb = rgb << 8 | toneMapped(value, exposure);
+        return rgb;
+    });
+}
+
+double meanError(const Picture& got, const Picture& expected)
+{
+    double sum = 0;
+    for (size_t i = 0; i < got.rgb.size(); ++i)
+        sum += std::abs(int32_t{got.rgb[i]} - int32_t{expected.rgb[i]});
+    return sum / static_cast<double>(std::max<size_t>(got.rgb.size(), 1));
+}
+
+void expectPicture(const PictureRead& read, const Picture& expected, double allowedMeanError)
+{
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.picture.width, expected.width);
+    ASSERT_EQ(read.picture.height, expected.height);
+    ASSERT_EQ(read.picture.rgb.size(), expected.rgb.size());
+    if (allowedMeanError > 0) {
+        EXPECT_LE(meanError(read.picture, expected), allowedMeanError);
+        return;
+    }
+    for (int32_t y = 0; y < expected.height; ++y)
+        for (int32_t x = 0; x < expected.width; ++x)
+            if (pictureAt(read.picture, x, y) != pictureAt(expected, x, y)) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): expected " << std::hex << pictureAt(expected, x, y)
+                              << ", got " << pictureAt(read.picture, x, y);
+                return;
+            }
+}
+
+struct RoundTrip {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    Picture expected;
+    double allowedMeanError;  // 0: exact
+    std::string note;
+};
+
+std::vector<RoundTrip> roundTrips()
+{
+    const Picture picture = gradientPicture(23, 17);
+    const Picture greyPicture = pictureOf(23, 17, [](int32_t x, int32_t y) { return greyRgb(static_cast<uint32_t>(x * 10 + y)); });
+    std::vector<RoundTrip> trips;
+
+    trips.push_back({"png rgb 8", encodePng(pngOf(picture, PNG_COLOR_TYPE_RGB)), picture, 0, ""});
+    trips.push_back({"png rgba 8", encodePng(pngOf(picture, PNG_COLOR_TYPE_RGB_ALPHA)), picture, 0, "alpha dropped"});
+    trips.push_back({"png grey 8", encodePng(pngOf(greyPicture, PNG_COLOR_TYPE_GRAY)), greyPicture, 0, ""});
+    trips.push_back({"png grey alpha 8", encodePng(pngOf(greyPicture, PNG_COLOR_TYPE_GRAY_ALPHA)), greyPicture, 0,
+                     "alpha dropped"});
+    PngFixture interlaced = pngOf(picture, PNG_COLOR_TYPE_RGB);
+    interlaced.interlaced = true;
+    trips.push_back({"png rgb 8 interlaced", encodePng(interlaced), picture, 0, ""});
+
+    // Two-bit grey widens by repeating its bits: 0, 85, 170, 255.
+    PngFixture grey2;
+    grey2.width = 7;
+    grey2.height = 3;
+    grey2.colourType = PNG_COLOR_TYPE_GRAY;
+    grey2.bitDepth = 2;
+    for (int32_t i = 0; i < 21; ++i)
+        grey2.samples.push_back(static_cast<uint16_t>(i % 4));
+    trips.push_back({"png grey 2", encodePng(grey2),
+                     pictureOf(7, 3, [](int32_t x, int32_t y) { return greyRgb(static_cast<uint32_t>((y * 7 + x) % 4) * 85); }), 0,
+                     ""});
+
+    // A 4-bit palette with transparent entries: the colours come through, the alpha does not.
+    PngFixture palette;
+    palette.width = 5;
+    palette.height = 4;
+    palette.colourType = PNG_COLOR_TYPE_PALETTE;
+    palette.bitDepth = 4;
+    palette.palette = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFEDCBA};
+    palette.paletteAlpha = {0, 128};
+    for (int32_t i = 0; i < 20; ++i)
+        palette.samples.push_back(static_cast<uint16_t>(i % 5));
+    trips.push_back({"png palette 4 with tRNS", encodePng(palette),
+                     pictureOf(5, 4, [&](int32_t x, int32_t y) { return palette.palette[static_cast<size_t>((y * 5 + x) % 5)]; }),
+                     0, "alpha dropped"});
+
+    // Every 16-bit value once, each expected rounded to the nearest 8-bit value (v / 257; never
+    // exactly half way), interlaced as well.
+    PngFixture deep;
+    deep.width = 256;
+    deep.height = 256;
+    deep.colourType = PNG_COLOR_TYPE_GRAY;
+    deep.bitDepth = 16;
+    for (uint32_t value = 0; value < 65536; ++value)
+        deep.samples.push_back(static_cast<uint16_t>(value));
+    const Picture deepExpected = pictureOf(256, 256, [](int32_t x, int32_t y) {
+        return greyRgb(static_cast<uint32_t>(std::lround((y * 256 + x) / 257.0)));
+    });
+    trips.push_back({"png grey 16", encodePng(deep), deepExpected, 0, "16 bits to 8"});
+    deep.interlaced = true;
+    trips.push_back({"png grey 16 interlaced", encodePng(deep), deepExpected, 0, "16 bits to 8"});
+    PngFixture deepColour = pngOf(picture, PNG_COLOR_TYPE_RGB_ALPHA, 16);
+    for (uint16_t& sample : deepColour.samples)
+        sample = static_cast<uint16_t>(sample * 257);  // v * 257 scales back to v exactly
+    trips.push_back({"png rgba 16", encodePng(deepColour), picture, 0, "16 bits to 8, alpha dropped"});
+
+    trips.push_back({"jpeg rgb", rgbJpeg(picture), picture, 2.0, ""});
+    trips.push_back({"jpeg rgb progressive", rgbJpeg(picture, TJFLAG_PROGRESSIVE), picture, 2.0, ""});
+    std::vector<uint8_t> greyBytes;
+    for (size_t i = 0; i < greyPicture.rgb.size(); i += 3)
+        greyBytes.push_back(greyPicture.rgb[i]);
+    trips.push_back({"jpeg grey", encodeJpeg(greyBytes, 23, 17, TJPF_GRAY, TJSAMP_GRAY), greyPicture, 2.0, ""});
+    // Stored CMYK as decoders return it: (r, g, b, 255) means no black, so the colour itself.
+    std::vector<uint8_t> cmykBytes;
+    for (size_t i = 0; i < picture.rgb.size(); i += 3)
+        cmykBytes.insert(cmykBytes.end(), {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2], 255});
+    trips.push_back({"jpeg cmyk", encodeJpeg(cmykBytes, 23, 17, TJPF_CMYK), picture, 2.0, "CMYK to RGB"});
+
+    trips.push_back({"tga rgb bottom-up", encodeTga(tgaOf(picture, false, false)), picture, 0, ""});
+    trips.push_back({"tga rgb top-down", encodeTga(tgaOf(picture, false, true)), picture, 0, ""});
+    const Picture blocky = pictureOf(23, 17, [](int32_t x, int32_t y) { return x < 9 ? 0x336699u : gradientAt(x, y, 23, 17); });
+    trips.push_back({"tga rgb run-length", encodeTga(tgaOf(blocky, true, false)), blocky, 0, ""});
+    TgaFixture greyTga = tgaOf(greyPicture, true, true);
+    greyTga.grey = true;
+    for (uint32_t& value : greyTga.pixels)
+        value &= 0xFF;
+    trips.push_back({"tga grey run-length", encodeTga(greyTga), greyPicture, 0, ""});
+
+    trips.push_back({"hdr flat", encodeHdr(5, 3, hdrPixels(5, 3), false), hdrExpected(5, 3, 0), 0, "tone-mapped"});
+    trips.push_back({"hdr run-length", encodeHdr(16, 4, hdrPixels(16, 4), true), hdrExpected(16, 4, 0), 0, "tone-mapped"});
+    trips.push_back({"hdr rgbe identifier", encodeHdr(5, 3, hdrPixels(5, 3), false, "#?RGBE"), hdrExpected(5, 3, 0), 0,
+                     "tone-mapped"});
+
+    trips.push_back({"bmp 24", bmpOf(picture), picture, 0, ""});
+    BmpFixture topDown = picture24(23, 17, [&](int32_t x, int32_t y) { return pictureAt(picture, x, y); });
+    topDown.topDown = true;
+    trips.push_back({"bmp 24 top-down", encodeBmp(topDown), picture, 0, ""});
+    BmpFixture indexed = picture24(5, 4, [](int32_t x, int32_t y) { return static_cast<uint32_t>((x + y) % 3); });
+    indexed.bitsPerPixel = 8;
+    indexed.colourTable = {0x102030, 0x405060, 0x708090};
+    trips.push_back({"bmp 8 palette", encodeBmp(indexed),
+                     pictureOf(5, 4, [&](int32_t x, int32_t y) { return indexed.colourTable[static_cast<size_t>((x + y) % 3)]; }), 0,
+                     ""});
+    return trips;
+}
+
+TEST(PictureRead, RoundTripsThroughEveryFormat)
+{
+    for (const RoundTrip& trip : roundTrips()) {
+        SCOPED_TRACE(trip.name);
+        ASSERT_FALSE(trip.bytes.empty());
+        const PictureRead read = readPictureFromMemory(trip.bytes.data(), trip.bytes.size());
+        expectPicture(read, trip.expected, trip.allowedMeanError);
+        EXPECT_EQ(read.note, trip.note);
+        EXPECT_EQ(read.fileWidth, trip.expected.width);
+        EXPECT_EQ(read.fileHeight, trip.expected.height);
+    }
+}
+
+TEST(PictureRead, ExposureScalesHdrRadiance)
+{
+    const std::vector<uint8_t> bytes = encodeHdr(16, 4, hdrPixels(16, 4), true);
+    for (const double exposure : {-2.0, 1.0, 3.5}) {
+        SCOPED_TRACE(exposure);
+        ReadOptions options;
+        options.exposure = exposure;
+        expectPicture(readPictureFromMemory(bytes.data(), bytes.size(), options), hdrExpected(16, 4, exposure), 0);
+    }
+}
+
+TEST(PictureRead, JpegDecodesAtTheSmallestScaleKeepingTheMinimum)
+{
+    // 65 x 49: the scaled sizes round up (1/2: 33 x 25, 1/4: 17 x 13, 1/8: 9 x 7).
+    const Picture picture = gradientPicture(65, 49);
+    const std::vector<uint8_t> bytes = rgbJpeg(picture);
+    struct Case {
+        int32_t minWidth, minHeight, width, height;
+        const char* note;
+    };
+    const Case cases[] = {
+        {0, 0, 65, 49, ""},         {1, 1, 9, 7, "decoded at 1/8"},   {9, 7, 9, 7, "decoded at 1/8"},
+        {10, 0, 17, 13, "decoded at 1/4"}, {0, 8, 17, 13, "decoded at 1/4"}, {17, 13, 17, 13, "decoded at 1/4"},
+        {18, 0, 33, 25, "decoded at 1/2"}, {33, 25, 33, 25, "decoded at 1/2"}, {34, 0, 65, 49, ""},
+        {0, 26, 65, 49, ""},        {65, 49, 65, 49, ""},             {1000, 1000, 65, 49, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.minWidth) + " x " + std::to_string(c.minHeight));
+        ReadOptions options;
+        options.minWidth = c.minWidth;
+        options.minHeight = c.minHeight;
+        const PictureRead read = readPictureFromMemory(bytes.data(), bytes.size(), options);
+        ASSERT_EQ(read.error, "");
+        EXPECT_EQ(read.picture.width, c.width);
+        EXPECT_EQ(read.picture.height, c.height);
+        EXPECT_EQ(read.picture.rgb.size(), static_cast<size_t>(c.width) * static_cast<size_t>(c.height) * 3);
+        EXPECT_EQ(read.fileWidth, 65);
+        EXPECT_EQ(read.fileHeight, 49);
+        EXPECT_EQ(read.note, c.note);
+        // Still the same picture, smaller: compare with the full picture's matching pixels.
+        // Each pixel the mean of a block, which for a gradient is the block's middle.
+        const int32_t factor = (65 + c.width - 1) / c.width;
+        const Picture expected = pictureOf(c.width, c.height, [&](int32_t x, int32_t y) {
+            return gradientAt(std::min(x * factor + factor / 2, 64), std::min(y * factor + factor / 2, 48), 65, 49);
+        });
+        EXPECT_LE(meanError(read.picture, expected), 4.0);
+    }
+}
+
+TEST(PictureRead, ToneCurve)
+{
+    struct Case {
+        float radiance;
+        uint8_t expected;
+    };
+    // 1 - e^-x, then sRGB: 0.001 -> 3.29, 0.1 -> 86.9, 1 -> 208.2, 4 -> 252.9, 16 -> 254.99998.
+    const Case cases[] = {
+        {0.0f, 0},    {-1.0f, 0},   {std::numeric_limits<float>::quiet_NaN(), 0},
+        {0.001f, 3},  {0.1f, 87},   {0.5f, 168},
+        {1.0f, 208},  {4.0f, 253},  {16.0f, 255},
+        {1e30f, 255}, {std::numeric_limits<float>::infinity(), 255},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toneMapped(c.radiance, 0.0), c.expected) << c.radiance;
+    // One stop up is twice the radiance; one down, half.
+    for (const float radiance : {0.0005f, 0.03f, 0.25f, 0.7f, 3.0f}) {
+        EXPECT_EQ(toneMapped(radiance, 1.0), toneMapped(2 * radiance, 0.0)) << radiance;
+        EXPECT_EQ(toneMapped(radiance, -1.0), toneMapped(radiance / 2, 0.0)) << radiance;
+    }
+    // Never falling as radiance grows: no hard clip, no fold-over.
+    uint8_t previous = 0;
+    for (float radiance = 0.0f; radiance < 20.0f; radiance += 0.001f) {
+        const uint8_t value = toneMapped(radiance, 0.0);
+        ASSERT_GE(value, previous) << radiance;
+        previous = value;
+    }
+}
+
+// ---- bad input ------------------------------------------------------------------------------
+
+uint32_t crc32Of(const uint8_t* bytes, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void putBig32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+// A real PNG whose header declares another size (its checksum made right again).
+std::vector<uint8_t> pngDeclaring(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> bytes = encodePng(pngOf(gradientPicture(4, 4), PNG_COLOR_TYPE_RGB));
+    putBig32(bytes, 16, width);  // 8 signature, 4 length, 4 "IHDR"
+    putBig32(bytes, 20, height);
+    putBig32(bytes, 29, crc32Of(bytes.data() + 12, 17));
+    return bytes;
+}
+
+// A real JPEG whose frame header declares another size.
+std::vector<uint8_t> jpegDeclaring(uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> bytes = rgbJpeg(gradientPicture(16, 16));
+    for (size_t i = 2; i + 9 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {  // baseline start of frame
+            bytes[i + 5] = static_cast<uint8_t>(height >> 8);
+            bytes[i + 6] = static_cast<uint8_t>(height);
+            bytes[i + 7] = static_cast<uint8_t>(width >> 8);
+            bytes[i + 8] = static_cast<uint8_t>(width);
+            return bytes;
+        }
+    return {};
+}
+
+// The JPEG's markers before its frame, then the end marker: a valid stream with no picture.
+std::vector<uint8_t> jpegTablesOnly(const std::vector<uint8_t>& jpeg)
+{
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            std::vector<uint8_t> bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(i));
+            bytes.insert(bytes.end(), {0xFF, 0xD9});
+            return bytes;
+        }
+    return {};
+}
+
+std::vector<uint8_t> tgaDeclaring(uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> bytes = encodeTga(tgaOf(gradientPicture(4, 4), false, false));
+    bytes[12] = static_cast<uint8_t>(width);
+    bytes[13] = static_cast<uint8_t>(width >> 8);
+    bytes[14] = static_cast<uint8_t>(height);
+    bytes[15] = static_cast<uint8_t>(height >> 8);
+    return bytes;
+}
+
+std::vector<uint8_t> hdrDeclaring(const std::string& resolution)
+{
+    const std::string text = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + resolution + "\n";
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.resize(bytes.size() + 64, 0x80);
+    return bytes;
+}
+
+std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t keep)
+{
+    bytes.resize(std::min(keep, bytes.size()));
+    return bytes;
+}
+
+std::vector<uint8_t> cutFromEnd(std::vector<uint8_t> bytes, size_t drop)
+{
+    bytes.resize(bytes.size() - std::min(drop, bytes.size()));
+    return bytes;
+}
+
+std::vector<uint8_t> randomBytes(size_t size, uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& byte : bytes)
+        byte = static_cast<uint8_t>(generator());
+    return bytes;
+}
+
+struct BadInput {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    bool tgaAllowed;
+    std::string error;  // exact, or a prefix when it ends in ": "
+};
+
+std::vector<BadInput> badInputs()
+{
+    const Picture picture = gradientPicture(23, 17);
+    const std::vector<uint8_t> png = encodePng(pngOf(picture, PNG_COLOR_TYPE_RGB));
+    PngFixture interlacedFixture = pngOf(picture, PNG_COLOR_TYPE_RGB);
+    interlacedFixture.interlaced = true;
+    const std::vector<uint8_t> interlaced = encodePng(interlacedFixture);
+    const std::vector<uint8_t> jpeg = rgbJpeg(picture);
+    const std::vector<uint8_t> progressive = rgbJpeg(picture, TJFLAG_PROGRESSIVE);
+    const std::vector<uint8_t> tga = encodeTga(tgaOf(picture, false, false));
+    const std::vector<uint8_t> tgaRuns = encodeTga(tgaOf(picture, true, false));
+    const std::vector<uint8_t> hdrFlat = encodeHdr(5, 3, hdrPixels(5, 3), false);
+    const std::vector<uint8_t> hdrRuns = encodeHdr(16, 4, hdrPixels(16, 4), true);
+    const std::vector<uint8_t> bmp = bmpOf(picture);
+
+    std::vector<uint8_t> pngBadCrc = png;
+    pngBadCrc[29] ^= 1;
+    // A run-length scanline whose first span has length 0, then zeros.
+    std::vector<uint8_t> hdrEmptyRun = hdrDeclaring("-Y 1 +X 8");
+    hdrEmptyRun.resize(hdrEmptyRun.size() - 64);
+    hdrEmptyRun.insert(hdrEmptyRun.end(), {2, 2, 0, 8, 0});
+    hdrEmptyRun.resize(hdrEmptyRun.size() + 64, 0);
+    std::vector<uint8_t> hdrRunOn = hdrFlat;
+    hdrRunOn.insert(hdrRunOn.begin() + 10, 'X');  // "#?RADIANCEX"
+    BmpFixture jpegInBmp = picture24(2, 2, [](int32_t, int32_t) { return 0u; });
+    jpegInBmp.compression = 4;
+    // Run-length BMP that ends the picture at once: a valid file of any declared size.
+    BmpFixture hugeRle;
+    hugeRle.width = 20000;
+    hugeRle.height = 20000;
+    hugeRle.bitsPerPixel = 8;
+    hugeRle.compression = 1;
+    hugeRle.colourTable = {0x000000};
+    hugeRle.rawData = {0, 1};
+
+    return {
+        {"empty", {}, true, "not a picture"},
+        {"random bytes, TGA not allowed", randomBytes(1000, 1), false, "not a picture"},
+        {"a TGA when TGA is not allowed", tga, false, "not a picture"},
+        {"png signature only", cut(png, 8), true, "cut short"},
+        {"png cut inside the header", cut(png, 20), true, "cut short"},
+        {"png cut inside the pixel data", cut(png, png.size() / 2), true, "cut short"},
+        {"interlaced png cut inside the pixel data", cut(interlaced, interlaced.size() / 2), true, "cut short"},
+        {"png without its end chunk", cutFromEnd(png, 12), true, "cut short"},
+        {"png header checksum wrong", pngBadCrc, true, "bad PNG: "},
+        {"png 40000 x 10", pngDeclaring(40000, 10), true, "over 32768 pixels on a side (40000 x 10)"},
+        {"png 10 x 32769", pngDeclaring(10, 32769), true, "over 32768 pixels on a side (10 x 32769)"},
+        {"png 2^31-1 wide", pngDeclaring(0x7FFFFFFF, 1), true, "over 32768 pixels on a side (2147483647 x 1)"},
+        {"png 20000 x 20000", pngDeclaring(20000, 20000), true, "over 1 GiB decoded (20000 x 20000)"},
+        {"png 32768 x 32768", pngDeclaring(32768, 32768), true, "over 1 GiB decoded (32768 x 32768)"},
+        {"jpeg start only", cut(jpeg, 3), true, "cut short"},
+        {"jpeg cut inside the headers", cut(jpeg, 100), true, "cut short"},
+        {"jpeg of tables only", jpegTablesOnly(jpeg), true, "bad JPEG: no frame"},
+        {"jpeg cut inside the pixel data", cut(jpeg, jpeg.size() - 200), true, "cut short"},
+        {"jpeg without its end marker", cutFromEnd(jpeg, 2), true, "cut short"},
+        {"progressive jpeg cut", cut(progressive, progressive.size() - 200), true, "cut short"},
+        {"jpeg 40000 x 10", jpegDeclaring(40000, 10), true, "over 32768 pixels on a side (40000 x 10)"},
+        {"jpeg 30000 x 30000", jpegDeclaring(30000, 30000), true, "over 1 GiB decoded (30000 x 30000)"},
+        {"tga cut inside the pixel data", cut(tga, tga.size() - 10), true, "cut short"},
+        {"tga missing its last byte", cutFromEnd(tga, 1), true, "cut short"},
+        {"run-length tga cut", cut(tgaRuns, tgaRuns.size() - 10), true, "cut short"},
+        {"tga 40000 x 10", tgaDeclaring(40000, 10), true, "over 32768 pixels on a side (40000 x 10)"},
+        {"tga 20000 x 20000", tgaDeclaring(20000, 20000), true, "over 1 GiB decoded (20000 x 20000)"},
+        {"hdr cut inside the header", cut(hdrFlat, 20), true, "cut short"},
+        {"flat hdr missing its last byte", cutFromEnd(hdrFlat, 1), true, "cut short"},
+        {"run-length hdr cut", cut(hdrRuns, hdrRuns.size() - 30), true, "cut short"},
+        {"hdr with an empty span", hdrEmptyRun, true, "bad HDR: empty run"},
+        {"hdr 40000 x 10", hdrDeclaring("-Y 10 +X 40000"), true, "over 32768 pixels on a side (40000 x 10)"},
+        {"hdr 20000 x 20000", hdrDeclaring("-Y 20000 +X 20000"), true, "over 1 GiB decoded (20000 x 20000)"},
+        {"hdr with another layout", hdrDeclaring("+Y 4 +X 4"), true, "bad HDR: "},
+        {"hdr identifier running on", hdrRunOn, true, "bad HDR: "},
+        {"bmp signature only", cut(bmp, 2), true, "cut short"},
+        {"bmp cut inside the pixel data", cut(bmp, bmp.size() - 10), true, "cut short"},
+        {"bmp compressed as JPEG", encodeBmp(jpegInBmp), true, "unsupported BMP: "},
+        {"bmp 20000 x 20000 run-length", encodeBmp(hugeRle), true, "over 1 GiB decoded (20000 x 20000)"},
+    };
+}
+
+TEST(PictureRead, RefusesBadInputWithItsReason)
+{
+    for (const BadInput& bad : badInputs()) {
+        SCOPED_TRACE(bad.name);
+        const PictureRead read = readPictureFromMemory(bad.bytes.data(), bad.bytes.size(), {}, bad.tgaAllowed);
+        const bool prefix = bad.error.size() >= 2 && bad.error.compare(bad.error.size() - 2, 2, ": ") == 0;
+        if (prefix)
+            EXPECT_EQ(read.error.substr(0, bad.error.size()), bad.error) << read.error;
+        else
+            EXPECT_EQ(read.error, bad.error);
+        EXPECT_EQ(read.picture.width, 0);
+        EXPECT_EQ(read.picture.height, 0);
+        EXPECT_TRUE(read.picture.rgb.empty());
+        EXPECT_EQ(read.note, "");
+    }
+}
+
+TEST(PictureRead, SizeLimitsAtTheirEdges)
+{
+    // The side limit itself is allowed; one more pixel is not. A BMP can hold a whole 32768 x 1.
+    for (const int32_t width : {32767, 32768, 32769}) {
+        SCOPED_TRACE(width);
+        const std::vector<uint8_t> bytes = bmpOf(gradientPicture(width, 1));
+        const PictureRead read = readPictureFromMemory(bytes.data(), bytes.size());
+        EXPECT_EQ(read.error, width <= 32768 ? "" : "over 32768 pixels on a side (32769 x 1)");
+        EXPECT_EQ(read.picture.width, width <= 32768 ? width : 0);
+    }
+    // The decoded cap: 16 x 16 RGB is 768 bytes.
+    const std::vector<uint8_t> png = encodePng(pngOf(gradientPicture(16, 16), PNG_COLOR_TYPE_RGB));
+    for (const int64_t cap : {767, 768, 769}) {
+        SCOPED_TRACE(cap);
+        ReadOptions options;
+        options.maxDecodedBytes = cap;
+        const PictureRead read = readPictureFromMemory(png.data(), png.size(), options);
+        EXPECT_EQ(read.error, cap >= 768 ? "" : "over 767 bytes decoded (16 x 16)");
+    }
+}
+
+// ---- files ----------------------------------------------------------------------------------
+
+class PictureFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("picture_read_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                  std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::string save(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = (folder / name).string();
+        EXPECT_TRUE(writeFileBytes(path, bytes));
+        return path;
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(PictureFiles, TgaIsTakenByItsExtension)
+{
+    const Picture picture = gradientPicture(9, 5);
+    const std::vector<uint8_t> tga = encodeTga(tgaOf(picture, true, false));
+    for (const char* name : {"face.tga", "FACE.TGA", "face.Tga"}) {
+        SCOPED_TRACE(name);
+        expectPicture(readPicture(save(name, tga)), picture, 0);
+    }
+    EXPECT_EQ(readPicture(save("face.bin", tga)).error, "not a picture");
+    EXPECT_EQ(readPicture(save("tga", tga)).error, "not a picture");
+    // A signature wins over the extension.
+    const std::vector<uint8_t> png = encodePng(pngOf(picture, PNG_COLOR_TYPE_RGB));
+    expectPicture(readPicture(save("really_png.tga", png)), picture, 0);
+}
+
+TEST_F(PictureFiles, FileErrors)
+{
+    EXPECT_EQ(readPicture((folder / "absent.png").string()).error, "missing");
+    EXPECT_EQ(readPicture(folder.string()).error, "cannot open");
+    EXPECT_EQ(readPicture(save("empty.png", {})).error, "not a picture");
+    const Picture picture = gradientPicture(3, 2);
+    expectPicture(readPicture(save("face.bmp", bmpOf(picture))), picture, 0);
+    // One byte over 1 GiB is refused from its size alone (the file is sparse, nothing is read).
+    const std::string large = save("large.png", encodePng(pngOf(picture, PNG_COLOR_TYPE_RGB)));
+    std::filesystem::resize_file(large, (uintmax_t{1} << 30) + 1);
+    EXPECT_EQ(readPicture(large).error, "file over 1 GiB");
+}
+
+// Inputs the fuzzer (or a bug report) turned up, each with the result it must give.
+TEST(PictureRead, KeptInputs)
+{
+    struct Case {
+        const char* file;
+        const char* error;
+    };
+    const Case cases[] = {
+        // stb_image loops for ever on a zero-length literal span in a run-length scanline.
+        {"hdr_zero_length_span.hdr", "bad HDR: empty run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const PictureRead read = readPicture(std::string(PICTURE_INPUTS_DIR) + "/" + c.file);
+        EXPECT_EQ(read.error, c.error);
+        EXPECT_TRUE(read.picture.rgb.empty());
+    }
+}
+
+}  // namespace

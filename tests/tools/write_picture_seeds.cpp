@@ -1,0 +1,115 @@
+// Writes small pictures of every format the picture reader takes into a folder: the picture
+// fuzzer's first corpus. Each file starts with the fuzzer's control byte (the JPEG minimum width
+// / 4), then the picture. Files named after the folder are copied in with a control byte too.
+// Usage: write_picture_seeds FOLDER [FILE...]
+#include "picture.h"
+
+#include "support/bmp_writer.h"
+#include "support/picture_writers.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+Picture seedPicture(int32_t width, int32_t height)
+{
+    Picture picture = makePicture(width, height, 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            setPictureAt(picture, x, y, static_cast<uint32_t>(x * 8) << 16 | static_cast<uint32_t>(y * 8) << 8 | 0x40);
+    return picture;
+}
+
+PngFixture pngSeed(const Picture& picture, int colourType, int bitDepth, bool interlaced)
+{
+    PngFixture fixture;
+    fixture.width = picture.width;
+    fixture.height = picture.height;
+    fixture.colourType = colourType;
+    fixture.bitDepth = bitDepth;
+    fixture.interlaced = interlaced;
+    const int channels = picturewriters::pngChannels(colourType);
+    for (size_t i = 0; i < static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height); ++i)
+        for (int c = 0; c < channels; ++c)
+            fixture.samples.push_back(static_cast<uint16_t>(picture.rgb[i * 3 + static_cast<size_t>(c % 3)] *
+                                                            (bitDepth == 16 ? 257 : 1) >> (bitDepth < 8 ? 8 - bitDepth : 0)));
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        fixture.palette = {0x000000, 0x808080, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xABCDEF};
+        fixture.paletteAlpha = {0, 64};
+        for (uint16_t& sample : fixture.samples)
+            sample &= 7;
+    }
+    return fixture;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER [FILE...]\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    int32_t failures = 0;
+    const auto save = [&](const std::string& name, const std::vector<uint8_t>& picture, uint8_t control) {
+        std::vector<uint8_t> bytes{control};
+        bytes.insert(bytes.end(), picture.begin(), picture.end());
+        if (picture.empty() || !writeFileBytes((folder / name).string(), bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", name.c_str());
+            ++failures;
+        }
+    };
+
+    const Picture picture = seedPicture(20, 12);
+    save("rgb8.png", encodePng(pngSeed(picture, PNG_COLOR_TYPE_RGB, 8, false)), 0);
+    save("rgba16_interlaced.png", encodePng(pngSeed(picture, PNG_COLOR_TYPE_RGB_ALPHA, 16, true)), 0);
+    save("grey2.png", encodePng(pngSeed(picture, PNG_COLOR_TYPE_GRAY, 2, false)), 0);
+    save("grey_alpha8.png", encodePng(pngSeed(picture, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true)), 0);
+    save("palette4.png", encodePng(pngSeed(picture, PNG_COLOR_TYPE_PALETTE, 4, false)), 0);
+
+    const Picture jpegPicture = seedPicture(32, 24);
+    const std::vector<uint8_t> jpeg = encodeJpeg(jpegPicture.rgb, 32, 24, TJPF_RGB, TJSAMP_420, 80);
+    for (const uint8_t control : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{4}})  // minimum width 0, 4, 8, 16: full size, 1/8, 1/4, 1/2
+        save("rgb420_" + std::to_string(control) + ".jpg", jpeg, control);
+    save("progressive.jpg", encodeJpeg(jpegPicture.rgb, 32, 24, TJPF_RGB, TJSAMP_444, 80, TJFLAG_PROGRESSIVE), 1);
+    std::vector<uint8_t> grey(32 * 24);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = static_cast<uint8_t>(i);
+    save("grey.jpg", encodeJpeg(grey, 32, 24, TJPF_GRAY, TJSAMP_GRAY, 80), 2);
+    std::vector<uint8_t> cmyk(32 * 24 * 4);
+    for (size_t i = 0; i < cmyk.size(); ++i)
+        cmyk[i] = static_cast<uint8_t>(i * 7);
+    save("cmyk.jpg", encodeJpeg(cmyk, 32, 24, TJPF_CMYK, TJSAMP_422, 80), 0);
+
+    TgaFixture tga;
+    tga.width = 20;
+    tga.height = 12;
+    for (size_t i = 0; i < picture.rgb.size(); i += 3)
+        tga.pixels.push_back(static_cast<uint32_t>(picture.rgb[i]) << 16 | static_cast<uint32_t>(picture.rgb[i + 1]) << 8 |
+                             picture.rgb[i + 2]);
+    save("rgb.tga", encodeTga(tga), 0);
+    tga.runLength = true;
+    tga.topDown = true;
+    save("rgb_runs.tga", encodeTga(tga), 0);
+
+    std::vector<Rgbe> radiance;
+    for (uint32_t i = 0; i < 12 * 10; ++i)
+        radiance.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i / 3 * 3), 200, static_cast<uint8_t>(120 + i % 16)});
+    save("flat.hdr", encodeHdr(4, 3, radiance, false), 0);
+    save("runs.hdr", encodeHdr(12, 10, radiance, true, "#?RGBE"), 0);
+
+    save("rgb24.bmp", encodeBmp(picture24(20, 12, [&](int32_t x, int32_t y) { return pictureAt(picture, x, y); })), 0);
+
+    for (int i = 2; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        save("kept_" + std::filesystem::path(argv[i]).filename().string(), bytes, 0);
+    }
+    return failures == 0 ? 0 : 1;
+}
