@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -17,6 +18,16 @@ size_t byteIndex(int32_t width, int32_t x, int32_t y)
 uint8_t rounded(float value)
 {
     return static_cast<uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
+}
+
+// A picture of zero bytes, to be overwritten whole: makePicture's fill would only cost time.
+Picture blankPicture(int32_t width, int32_t height)
+{
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    return picture;
 }
 
 Vec3 faceCentre(const FaceFrame& frame) { return frame.origin + 0.5 * frame.sAxis + 0.5 * frame.tAxis; }
@@ -71,7 +82,7 @@ Taps axisTaps(int32_t from, int32_t to)
 // Whole blocks of factorX x factorY: integer sums, so blocks of one colour stay that colour.
 Picture blockReduced(const Picture& source, int32_t factorX, int32_t factorY)
 {
-    Picture small = makePicture(source.width / factorX, source.height / factorY, 0);
+    Picture small = blankPicture(source.width / factorX, source.height / factorY);
     const uint32_t count = static_cast<uint32_t>(factorX * factorY);
     std::vector<uint32_t> sums(static_cast<size_t>(small.width) * 3);
     for (int32_t y = 0; y < small.height; ++y) {
@@ -95,6 +106,24 @@ Picture blockReduced(const Picture& source, int32_t factorX, int32_t factorY)
 
 // --- the panorama -----------------------------------------------------------------------------
 
+// atan2 to within 2e-6 radians (a thousandth of a pixel on a 4096-column panorama) at a fraction
+// of the library's cost: the import takes it at every texel corner.
+double fastAtan2(double y, double x)
+{
+    const double ax = std::abs(x);
+    const double ay = std::abs(y);
+    if (ax == 0 && ay == 0)
+        return 0;
+    const double q = std::min(ax, ay) / std::max(ax, ay);
+    const double q2 = q * q;
+    double angle = q * (0.99997726 + q2 * (-0.33262347 + q2 * (0.19354346 + q2 * (-0.11643287 + q2 * (0.05265332 + q2 * -0.01172120)))));
+    if (ay > ax)
+        angle = PI / 2 - angle;
+    if (x < 0)
+        angle = PI - angle;
+    return y < 0 ? -angle : angle;
+}
+
 // A panorama position in pixels: x from the left edge (wrapping), y from the top.
 struct PanoramaPoint {
     double x, y;
@@ -103,105 +132,202 @@ struct PanoramaPoint {
 PanoramaPoint panoramaPoint(const Vec3& d, int32_t width, int32_t height)
 {
     // Straight ahead at start (-z) is the centre column and turning right (+x) goes right.
-    const double longitude = std::atan2(d.x, -d.z);
-    const double latitude = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
+    const double longitude = fastAtan2(d.x, -d.z);
+    const double latitude = fastAtan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
     return {(longitude / (2 * PI) + 0.5) * width, (0.5 - latitude / PI) * height};
 }
 
-// The panorama's colour at a point, bilinear between the four nearest pixel centres, wrapping
-// across the left and right edges and holding the top and bottom rows.
-void addBilinear(const Picture& panorama, double px, double py, float sum[3])
+// The columns [x0, x1) of a panorama row in pixels, each pixel by the part of it inside, wrapping
+// across the left and right edges (x1 - x0 at most the width): worked out once, summed on many rows.
+struct ColumnSpan {
+    int32_t first;     // the leftmost column, in [0, width)
+    int32_t count;     // columns touched, the partial ones at either end included
+    float leftShare;   // of the first column (the whole span when count is 1)
+    float rightShare;  // of the last column
+};
+
+ColumnSpan columnSpan(double x0, double x1, int32_t width)
 {
-    const double fx = px - 0.5;
-    const double fy = py - 0.5;
-    const double left = std::floor(fx);
-    const double top = std::floor(fy);
-    const float ax = static_cast<float>(fx - left);
-    const float ay = static_cast<float>(fy - top);
-    const int32_t w = panorama.width;
-    int32_t x0 = static_cast<int32_t>(left) % w;
-    x0 += x0 < 0 ? w : 0;
-    const int32_t x1 = x0 + 1 == w ? 0 : x0 + 1;
-    const int32_t y0 = std::clamp(static_cast<int32_t>(top), 0, panorama.height - 1);
-    const int32_t y1 = std::clamp(static_cast<int32_t>(top) + 1, 0, panorama.height - 1);
-    const uint8_t* a = panorama.rgb.data() + byteIndex(w, x0, y0);
-    const uint8_t* b = panorama.rgb.data() + byteIndex(w, x1, y0);
-    const uint8_t* c = panorama.rgb.data() + byteIndex(w, x0, y1);
-    const uint8_t* d = panorama.rgb.data() + byteIndex(w, x1, y1);
-    for (int i = 0; i < 3; ++i) {
-        const float upper = a[i] + (b[i] - a[i]) * ax;
-        const float lower = c[i] + (d[i] - c[i]) * ax;
-        sum[i] += upper + (lower - upper) * ay;
-    }
+    const int32_t left = static_cast<int32_t>(std::floor(x0));
+    const int32_t right = static_cast<int32_t>(std::ceil(x1)) - 1;
+    ColumnSpan span{left, right - left + 1, 0, 0};
+    while (span.first < 0)
+        span.first += width;
+    while (span.first >= width)
+        span.first -= width;
+    span.leftShare = static_cast<float>(span.count == 1 ? x1 - x0 : left + 1 - x0);
+    span.rightShare = static_cast<float>(x1 - right);
+    return span;
 }
 
-// A texel whose corners span more longitude than this sits close to a pole, where longitude is far
-// from linear across the texel: its samples are placed exactly instead of by interpolation.
-constexpr double NEAR_POLE_LONGITUDE = 0.05;  // radians; linear error below 0.0003 radians elsewhere
-// Around the pole itself one texel spans a quarter turn; its samples are capped at this many a side.
-constexpr int32_t MOST_SAMPLES_A_SIDE = 64;
+// Adds share times the row's sum over the span.
+void addColumns(const uint8_t* row, int32_t width, const ColumnSpan& span, float share, float sum[3])
+{
+    const uint8_t* at = row + static_cast<size_t>(span.first) * 3;
+    const float leftShare = share * span.leftShare;
+    float partial[3] = {at[0] * leftShare, at[1] * leftShare, at[2] * leftShare};
+    if (span.count > 1) {
+        uint32_t inner[3] = {0, 0, 0};
+        int32_t x = span.first;
+        for (int32_t k = 2; k < span.count; ++k) {
+            x = x + 1 == width ? 0 : x + 1;
+            at = row + static_cast<size_t>(x) * 3;
+            inner[0] += at[0];
+            inner[1] += at[1];
+            inner[2] += at[2];
+        }
+        x = x + 1 == width ? 0 : x + 1;
+        at = row + static_cast<size_t>(x) * 3;
+        const float rightShare = share * span.rightShare;
+        for (int c = 0; c < 3; ++c)
+            partial[c] += static_cast<float>(inner[c]) * share + at[c] * rightShare;
+    }
+    for (int c = 0; c < 3; ++c)
+        sum[c] += partial[c];
+}
 
+// Shares of the rows [y0, y1) in pixels, the rows held at the top and bottom edge.
+template <typename RowVisit>
+void visitRowSpan(int32_t height, double y0, double y1, RowVisit visit)
+{
+    const int32_t top = static_cast<int32_t>(std::floor(y0));
+    const int32_t bottom = static_cast<int32_t>(std::ceil(y1)) - 1;
+    for (int32_t y = top; y <= bottom; ++y)
+        visit(std::clamp(y, 0, height - 1), static_cast<float>(std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y))));
+}
+
+// A span around centre at least one pixel long: one pixel centred on a point averages the two
+// nearest pixel centres by their distance, which is bilinear interpolation, so spans no shorter
+// than that interpolate where the face is denser than the panorama and average where it is not.
+struct Span {
+    double from, to;
+};
+
+Span spanAround(double a, double b, double longest)
+{
+    const double centre = (a + b) / 2;
+    const double half = std::clamp(std::abs(b - a) / 2, 0.5, longest / 2);
+    return {centre - half, centre + half};
+}
+
+void storeMean(const float sum[3], double area, uint8_t* to)
+{
+    for (int c = 0; c < 3; ++c)
+        to[c] = rounded(static_cast<float>(sum[c] / area));
+}
+
+// A side face stands upright: its columns keep one longitude and its rows run along latitude, so
+// the footprint box of a texel splits into a span of columns shared by its whole column and a
+// span of rows. Each panorama row is summed once per face column, then each texel sums rows.
+bool facesUpright(const FaceFrame& frame)
+{
+    return frame.sAxis.y == 0 && frame.tAxis.x == 0 && frame.tAxis.z == 0;
+}
+
+Picture uprightFaceFromPanorama(const Picture& panorama, const FaceFrame& frame, int32_t n)
+{
+    const int32_t w = panorama.width;
+    const int32_t h = panorama.height;
+    const auto point = [&](double s, double t) { return panoramaPoint(frame.origin + s * frame.sAxis + t * frame.tAxis, w, h); };
+    std::vector<ColumnSpan> columns(static_cast<size_t>(n));
+    std::vector<float> columnWeights(static_cast<size_t>(n));
+    double previous = point(0, 0.5).x;
+    for (int32_t x = 0; x < n; ++x) {
+        double next = point((x + 1.0) / n, 0.5).x;
+        next += next - previous > w / 2.0 ? -w : previous - next > w / 2.0 ? w : 0;
+        const Span span = spanAround(previous, next, w);
+        columns[static_cast<size_t>(x)] = columnSpan(span.from, span.to, w);
+        columnWeights[static_cast<size_t>(x)] = static_cast<float>(1 / (span.to - span.from));
+        previous = next;
+    }
+    // Row spans per texel, from the latitudes of its column's centre line.
+    std::vector<Span> rows(static_cast<size_t>(n) * static_cast<size_t>(n));
+    double firstRow = h, lastRow = 0;
+    for (int32_t x = 0; x < n; ++x) {
+        const double s = (x + 0.5) / n;
+        double above = point(s, 1).y;
+        for (int32_t y = 0; y < n; ++y) {
+            const double below = point(s, 1 - (y + 1.0) / n).y;
+            const Span span = spanAround(above, below, h);
+            rows[static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)] = span;
+            firstRow = std::min(firstRow, span.from);
+            lastRow = std::max(lastRow, span.to);
+            above = below;
+        }
+    }
+    const int32_t top = std::clamp(static_cast<int32_t>(std::floor(firstRow)), 0, h - 1);
+    const int32_t bottom = std::clamp(static_cast<int32_t>(std::ceil(lastRow)) - 1, top, h - 1);
+    // Each row of the band, averaged over each face column's span.
+    const size_t bandRow = static_cast<size_t>(n) * 3;
+    std::vector<float> band(static_cast<size_t>(bottom - top + 1) * bandRow);
+    for (int32_t y = top; y <= bottom; ++y) {
+        const uint8_t* row = panorama.rgb.data() + byteIndex(w, 0, y);
+        float* out = band.data() + static_cast<size_t>(y - top) * bandRow;
+        for (int32_t x = 0; x < n; ++x, out += 3)
+            addColumns(row, w, columns[static_cast<size_t>(x)], columnWeights[static_cast<size_t>(x)], out);
+    }
+    Picture face = blankPicture(n, n);
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) {
+            const Span& span = rows[static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)];
+            float sum[3] = {0, 0, 0};
+            visitRowSpan(h, span.from, span.to, [&](int32_t row, float share) {
+                const float* mean = band.data() + static_cast<size_t>(std::clamp(row, top, bottom) - top) * bandRow + static_cast<size_t>(x) * 3;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += mean[c] * share;
+            });
+            storeMean(sum, span.to - span.from, face.rgb.data() + byteIndex(n, x, y));
+        }
+    return face;
+}
+
+// Each face texel takes the mean of the panorama over its footprint there: the box around its
+// four corners' panorama points, at least a pixel wide each way.
 Picture faceFromPanorama(const Picture& panorama, SkyFace face, int32_t n)
 {
     const FaceFrame frame = faceFrame(face);
+    if (facesUpright(frame))
+        return uprightFaceFromPanorama(panorama, frame, n);
     const int32_t w = panorama.width;
     const int32_t h = panorama.height;
-    const auto direction = [&](double x, double y) {  // x, y in texels from the top-left corner
-        return frame.origin + (x / n) * frame.sAxis + (1 - y / n) * frame.tAxis;
-    };
-    // Panorama points of every texel corner: the map is smooth, so inside a texel the samples are
-    // placed by interpolating its corners, and the trigonometry runs once a corner.
     const size_t side = static_cast<size_t>(n) + 1;
     std::vector<PanoramaPoint> corners(side * side);
     std::vector<bool> atPole(side * side);
     for (int32_t y = 0; y <= n; ++y)
         for (int32_t x = 0; x <= n; ++x) {
-            const Vec3 d = direction(x, y);
+            const Vec3 d = frame.origin + (static_cast<double>(x) / n) * frame.sAxis + (1 - static_cast<double>(y) / n) * frame.tAxis;
             const size_t i = static_cast<size_t>(y) * side + static_cast<size_t>(x);
             corners[i] = panoramaPoint(d, w, h);
             atPole[i] = d.x * d.x + d.z * d.z < 1e-18;
         }
-    const double nearPole = NEAR_POLE_LONGITUDE / (2 * PI) * w;
-    Picture out = makePicture(n, n, 0);
+    Picture out = blankPicture(n, n);
     for (int32_t y = 0; y < n; ++y) {
         for (int32_t x = 0; x < n; ++x) {
             const size_t i = static_cast<size_t>(y) * side + static_cast<size_t>(x);
-            PanoramaPoint p00 = corners[i], p10 = corners[i + 1], p01 = corners[i + side], p11 = corners[i + side + 1];
-            // Corners on either side of the wrap: bring them next to the first.
-            for (PanoramaPoint* p : {&p10, &p01, &p11})
-                p->x += p->x - p00.x > w / 2.0 ? -w : p00.x - p->x > w / 2.0 ? w : 0;
-            const auto apart = [](const PanoramaPoint& a, const PanoramaPoint& b) {
-                return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
-            };
-            // Samples no more than a panorama pixel apart, so no pixel is skipped: bilinear samples
-            // that close average every pixel the texel covers.
-            int32_t along = static_cast<int32_t>(std::ceil(std::max(apart(p00, p10), apart(p01, p11))));
-            int32_t down = static_cast<int32_t>(std::ceil(std::max(apart(p00, p01), apart(p10, p11))));
-            const double spread = std::max({p00.x, p10.x, p01.x, p11.x}) - std::min({p00.x, p10.x, p01.x, p11.x});
-            const bool exact = spread > nearPole;
-            if (atPole[i] || atPole[i + 1] || atPole[i + side] || atPole[i + side + 1])
-                along = down = MOST_SAMPLES_A_SIDE;
-            along = std::clamp(along, 1, MOST_SAMPLES_A_SIDE);
-            down = std::clamp(down, 1, MOST_SAMPLES_A_SIDE);
-            float sum[3] = {0, 0, 0};
-            for (int32_t j = 0; j < down; ++j) {
-                const double b = (j + 0.5) / down;
-                for (int32_t k = 0; k < along; ++k) {
-                    const double a = (k + 0.5) / along;
-                    if (exact) {
-                        const PanoramaPoint p = panoramaPoint(direction(x + a, y + b), w, h);
-                        addBilinear(panorama, p.x, p.y, sum);
-                    } else {
-                        const double px = (1 - b) * ((1 - a) * p00.x + a * p10.x) + b * ((1 - a) * p01.x + a * p11.x);
-                        const double py = (1 - b) * ((1 - a) * p00.y + a * p10.y) + b * ((1 - a) * p01.y + a * p11.y);
-                        addBilinear(panorama, px, py, sum);
-                    }
-                }
+            double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+            double anchor = NAN;
+            for (const size_t k : {i, i + 1, i + side, i + side + 1}) {
+                minY = std::min(minY, corners[k].y);
+                maxY = std::max(maxY, corners[k].y);
+                // At the pole every longitude meets: the other corners say which ones the texel spans.
+                if (atPole[k])
+                    continue;
+                double cx = corners[k].x;
+                if (std::isnan(anchor))
+                    anchor = cx;
+                // Corners on either side of the wrap: bring them next to the first.
+                cx += cx - anchor > w / 2.0 ? -w : anchor - cx > w / 2.0 ? w : 0;
+                minX = std::min(minX, cx);
+                maxX = std::max(maxX, cx);
             }
-            const float scale = 1.0f / static_cast<float>(along * down);
-            uint8_t* to = out.rgb.data() + byteIndex(n, x, y);
-            for (int c = 0; c < 3; ++c)
-                to[c] = rounded(sum[c] * scale);
+            const Span across = spanAround(minX, maxX, w);
+            const Span down = spanAround(minY, maxY, h);
+            const ColumnSpan columns = columnSpan(across.from, across.to, w);
+            float sum[3] = {0, 0, 0};
+            visitRowSpan(h, down.from, down.to, [&](int32_t row, float share) {
+                addColumns(panorama.rgb.data() + byteIndex(w, 0, row), w, columns, share, sum);
+            });
+            storeMean(sum, (across.to - across.from) * (down.to - down.from), out.rgb.data() + byteIndex(n, x, y));
         }
     }
     return out;
@@ -277,20 +403,27 @@ Orientation inverse(Orientation o)
 
 Picture oriented(const Picture& source, Orientation o)
 {
+    if (!o.swapAxes && !o.flipX && !o.flipY)
+        return source;
     const int32_t width = o.swapAxes ? source.height : source.width;
     const int32_t height = o.swapAxes ? source.width : source.height;
-    Picture out = makePicture(width, height, 0);
+    Picture out = blankPicture(width, height);
+    // Each output row walks one source row (or column) with a fixed step, forwards or backwards.
+    const std::ptrdiff_t pixelStep = 3;
+    const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(source.width) * 3;
+    const std::ptrdiff_t alongX = o.swapAxes ? (o.flipY ? -rowStep : rowStep) : (o.flipX ? -pixelStep : pixelStep);
     for (int32_t y = 0; y < height; ++y) {
+        const int32_t a0 = o.flipX ? source.width - 1 : 0;
+        const int32_t b0 = o.flipY ? source.height - 1 : 0;
+        // The source of output (0, y).
+        const int32_t a = o.swapAxes ? (o.flipX ? source.width - 1 - y : y) : a0;
+        const int32_t b = o.swapAxes ? b0 : (o.flipY ? source.height - 1 - y : y);
+        std::ptrdiff_t from = static_cast<std::ptrdiff_t>(byteIndex(source.width, a, b));
         uint8_t* to = out.rgb.data() + byteIndex(width, 0, y);
-        for (int32_t x = 0; x < width; ++x, to += 3) {
-            int32_t a = o.swapAxes ? y : x;
-            int32_t b = o.swapAxes ? x : y;
-            a = o.flipX ? source.width - 1 - a : a;
-            b = o.flipY ? source.height - 1 - b : b;
-            const uint8_t* from = source.rgb.data() + byteIndex(source.width, a, b);
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
+        for (int32_t x = 0; x < width; ++x, to += 3, from += alongX) {
+            to[0] = source.rgb[static_cast<size_t>(from)];
+            to[1] = source.rgb[static_cast<size_t>(from) + 1];
+            to[2] = source.rgb[static_cast<size_t>(from) + 2];
         }
     }
     return out;
@@ -322,7 +455,7 @@ Picture resized(const Picture& source, int32_t width, int32_t height)
         return blockReduced(source, source.width / width, source.height / height);
     const Taps across = axisTaps(source.width, width);
     const Taps downward = axisTaps(source.height, height);
-    Picture out = makePicture(width, height, 0);
+    Picture out = blankPicture(width, height);
     // One source-wide row of the vertical pass at a time, so a large source costs no second copy.
     std::vector<float> row(static_cast<size_t>(source.width) * 3);
     for (int32_t y = 0; y < height; ++y) {
@@ -383,7 +516,7 @@ Picture panoramaFromFaces(const std::array<Picture, FACE_COUNT>& faces, int32_t 
     // about 1.06 n texels a radian), so a small panorama averages the faces instead of skipping.
     const double texelsPerRadian = 1.1 * n;
     const int32_t rowSamples = std::max(1, static_cast<int32_t>(std::ceil(texelsPerRadian * PI / height)));
-    Picture out = makePicture(width, height, 0);
+    Picture out = blankPicture(width, height);
     std::vector<double> sines, cosines;
     int32_t tableSamples = 0;
     for (int32_t y = 0; y < height; ++y) {

@@ -286,6 +286,18 @@ TEST(Resample, CubeMapFilesTurnOntoTheTestSkyExactly)
     EXPECT_EQ(std::count(covered.begin(), covered.end(), true), FACE_COUNT);
 }
 
+TEST(Resample, AUniformPanoramaGivesUniformFacesAtAnySize)
+{
+    // Every texel's weights sum to one, around the poles and across the wrap too, whether the
+    // panorama is sparser than the faces, denser, or denser than they can show.
+    for (const int32_t width : {64, 700, 1024, 3000}) {
+        const std::array<Picture, FACE_COUNT> faces = facesFromPanorama(makePicture(width, width / 2, 0x3C7A19), 64);
+        for (int face = 0; face < FACE_COUNT; ++face)
+            EXPECT_EQ(difference(faces[static_cast<size_t>(face)], makePicture(64, 64, 0x3C7A19)).most, 0)
+                << "width " << width << ", " << SKY_FACES[face].name;
+    }
+}
+
 TEST(Resample, PanoramaThereAndBackKeepsTheSky)
 {
     const std::array<Picture, FACE_COUNT> sky = testSky(128);
