@@ -1,14 +1,18 @@
 #include "resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
+constexpr unsigned MOST_PANORAMA_THREADS = 3;
 
 size_t byteIndex(int32_t width, int32_t x, int32_t y)
 {
@@ -84,22 +88,32 @@ Picture blockReduced(const Picture& source, int32_t factorX, int32_t factorY)
 {
     Picture small = blankPicture(source.width / factorX, source.height / factorY);
     const uint32_t count = static_cast<uint32_t>(factorX * factorY);
-    std::vector<uint32_t> sums(static_cast<size_t>(small.width) * 3);
+    // Rounded division by count as a multiply and shift by 2^40 / count rounded up: exact while
+    // the largest sum (256 count) times count stays under 2^40, so for blocks under 65536 pixels.
+    const bool byReciprocal = count < 65536;
+    const uint64_t reciprocal = ((uint64_t{1} << 40) + count - 1) / count;
+    const size_t sourceRow = static_cast<size_t>(source.width) * 3;
+    std::vector<uint32_t> columnSums(sourceRow);
     for (int32_t y = 0; y < small.height; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
+        // Down the block's rows first, in one straight run over whole rows.
+        std::fill(columnSums.begin(), columnSums.end(), 0);
         for (int32_t dy = 0; dy < factorY; ++dy) {
             const uint8_t* from = source.rgb.data() + byteIndex(source.width, 0, y * factorY + dy);
-            uint32_t* sum = sums.data();
-            for (int32_t x = 0; x < small.width; ++x, sum += 3)
-                for (int32_t dx = 0; dx < factorX; ++dx, from += 3) {
-                    sum[0] += from[0];
-                    sum[1] += from[1];
-                    sum[2] += from[2];
-                }
+            for (size_t i = 0; i < sourceRow; ++i)
+                columnSums[i] += from[i];
         }
+        const uint32_t* sum = columnSums.data();
         uint8_t* to = small.rgb.data() + byteIndex(small.width, 0, y);
-        for (size_t i = 0; i < sums.size(); ++i)
-            to[i] = static_cast<uint8_t>((sums[i] + count / 2) / count);
+        for (int32_t x = 0; x < small.width; ++x, to += 3) {
+            uint32_t block[3] = {count / 2, count / 2, count / 2};
+            for (int32_t dx = 0; dx < factorX; ++dx, sum += 3) {
+                block[0] += sum[0];
+                block[1] += sum[1];
+                block[2] += sum[2];
+            }
+            for (int c = 0; c < 3; ++c)
+                to[c] = static_cast<uint8_t>(byReciprocal ? (block[c] * reciprocal) >> 40 : block[c] / count);
+        }
     }
     return small;
 }
@@ -135,6 +149,12 @@ PanoramaPoint panoramaPoint(const Vec3& d, int32_t width, int32_t height)
     const double longitude = fastAtan2(d.x, -d.z);
     const double latitude = fastAtan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
     return {(longitude / (2 * PI) + 0.5) * width, (0.5 - latitude / PI) * height};
+}
+
+// The panorama row, in pixels from the top, of a direction: its latitude alone.
+double panoramaRow(const Vec3& d, int32_t height)
+{
+    return (0.5 - fastAtan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) / PI) * height;
 }
 
 // The columns [x0, x1) of a panorama row in pixels, each pixel by the part of it inside, wrapping
@@ -228,35 +248,29 @@ Picture uprightFaceFromPanorama(const Picture& panorama, const FaceFrame& frame,
 {
     const int32_t w = panorama.width;
     const int32_t h = panorama.height;
-    const auto point = [&](double s, double t) { return panoramaPoint(frame.origin + s * frame.sAxis + t * frame.tAxis, w, h); };
+    const auto direction = [&](double s, double t) { return frame.origin + s * frame.sAxis + t * frame.tAxis; };
+    const auto rowAt = [&](double s, double t) { return panoramaRow(direction(s, t), h); };
     std::vector<ColumnSpan> columns(static_cast<size_t>(n));
     std::vector<float> columnWeights(static_cast<size_t>(n));
-    double previous = point(0, 0.5).x;
+    double previous = panoramaPoint(direction(0, 0.5), w, h).x;
     for (int32_t x = 0; x < n; ++x) {
-        double next = point((x + 1.0) / n, 0.5).x;
+        double next = panoramaPoint(direction((x + 1.0) / n, 0.5), w, h).x;
         next += next - previous > w / 2.0 ? -w : previous - next > w / 2.0 ? w : 0;
         const Span span = spanAround(previous, next, w);
         columns[static_cast<size_t>(x)] = columnSpan(span.from, span.to, w);
         columnWeights[static_cast<size_t>(x)] = static_cast<float>(1 / (span.to - span.from));
         previous = next;
     }
-    // Row spans per texel, from the latitudes of its column's centre line.
-    std::vector<Span> rows(static_cast<size_t>(n) * static_cast<size_t>(n));
+    // Latitude runs one way along a column, so the face's top and bottom edges bound its rows.
     double firstRow = h, lastRow = 0;
-    for (int32_t x = 0; x < n; ++x) {
-        const double s = (x + 0.5) / n;
-        double above = point(s, 1).y;
-        for (int32_t y = 0; y < n; ++y) {
-            const double below = point(s, 1 - (y + 1.0) / n).y;
-            const Span span = spanAround(above, below, h);
-            rows[static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)] = span;
-            firstRow = std::min(firstRow, span.from);
-            lastRow = std::max(lastRow, span.to);
-            above = below;
+    for (int32_t x = 0; x < n; ++x)
+        for (const double t : {0.0, 1.0}) {
+            const double row = rowAt((x + 0.5) / n, t);
+            firstRow = std::min(firstRow, row - 1);
+            lastRow = std::max(lastRow, row + 1);
         }
-    }
     const int32_t top = std::clamp(static_cast<int32_t>(std::floor(firstRow)), 0, h - 1);
-    const int32_t bottom = std::clamp(static_cast<int32_t>(std::ceil(lastRow)) - 1, top, h - 1);
+    const int32_t bottom = std::clamp(static_cast<int32_t>(std::ceil(lastRow)), top, h - 1);
     // Each row of the band, averaged over each face column's span.
     const size_t bandRow = static_cast<size_t>(n) * 3;
     std::vector<float> band(static_cast<size_t>(bottom - top + 1) * bandRow);
@@ -266,10 +280,15 @@ Picture uprightFaceFromPanorama(const Picture& panorama, const FaceFrame& frame,
         for (int32_t x = 0; x < n; ++x, out += 3)
             addColumns(row, w, columns[static_cast<size_t>(x)], columnWeights[static_cast<size_t>(x)], out);
     }
+    // Then each texel over the rows its column's centre line crosses; one row of edges at a time.
     Picture face = blankPicture(n, n);
-    for (int32_t y = 0; y < n; ++y)
+    std::vector<double> above(static_cast<size_t>(n)), below(static_cast<size_t>(n));
+    for (int32_t x = 0; x < n; ++x)
+        above[static_cast<size_t>(x)] = rowAt((x + 0.5) / n, 1);
+    for (int32_t y = 0; y < n; ++y) {
         for (int32_t x = 0; x < n; ++x) {
-            const Span& span = rows[static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)];
+            below[static_cast<size_t>(x)] = rowAt((x + 0.5) / n, 1 - (y + 1.0) / n);
+            const Span span = spanAround(above[static_cast<size_t>(x)], below[static_cast<size_t>(x)], h);
             float sum[3] = {0, 0, 0};
             visitRowSpan(h, span.from, span.to, [&](int32_t row, float share) {
                 const float* mean = band.data() + static_cast<size_t>(std::clamp(row, top, bottom) - top) * bandRow + static_cast<size_t>(x) * 3;
@@ -278,6 +297,8 @@ Picture uprightFaceFromPanorama(const Picture& panorama, const FaceFrame& frame,
             });
             storeMean(sum, span.to - span.from, face.rgb.data() + byteIndex(n, x, y));
         }
+        std::swap(above, below);
+    }
     return face;
 }
 
@@ -290,29 +311,32 @@ Picture faceFromPanorama(const Picture& panorama, SkyFace face, int32_t n)
         return uprightFaceFromPanorama(panorama, frame, n);
     const int32_t w = panorama.width;
     const int32_t h = panorama.height;
-    const size_t side = static_cast<size_t>(n) + 1;
-    std::vector<PanoramaPoint> corners(side * side);
-    std::vector<bool> atPole(side * side);
-    for (int32_t y = 0; y <= n; ++y)
+    // One row of texel corners at a time, the row above kept from the last.
+    struct Corner {
+        PanoramaPoint point;
+        bool atPole;  // every longitude meets here: the other corners say which the texel spans
+    };
+    const auto cornerRow = [&](int32_t y, std::vector<Corner>& row) {
         for (int32_t x = 0; x <= n; ++x) {
             const Vec3 d = frame.origin + (static_cast<double>(x) / n) * frame.sAxis + (1 - static_cast<double>(y) / n) * frame.tAxis;
-            const size_t i = static_cast<size_t>(y) * side + static_cast<size_t>(x);
-            corners[i] = panoramaPoint(d, w, h);
-            atPole[i] = d.x * d.x + d.z * d.z < 1e-18;
+            row[static_cast<size_t>(x)] = {panoramaPoint(d, w, h), d.x * d.x + d.z * d.z < 1e-18};
         }
+    };
+    std::vector<Corner> above(static_cast<size_t>(n) + 1), below(static_cast<size_t>(n) + 1);
+    cornerRow(0, above);
     Picture out = blankPicture(n, n);
     for (int32_t y = 0; y < n; ++y) {
+        cornerRow(y + 1, below);
         for (int32_t x = 0; x < n; ++x) {
-            const size_t i = static_cast<size_t>(y) * side + static_cast<size_t>(x);
+            const size_t i = static_cast<size_t>(x);
             double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
             double anchor = NAN;
-            for (const size_t k : {i, i + 1, i + side, i + side + 1}) {
-                minY = std::min(minY, corners[k].y);
-                maxY = std::max(maxY, corners[k].y);
-                // At the pole every longitude meets: the other corners say which ones the texel spans.
-                if (atPole[k])
+            for (const Corner* corner : {&above[i], &above[i + 1], &below[i], &below[i + 1]}) {
+                minY = std::min(minY, corner->point.y);
+                maxY = std::max(maxY, corner->point.y);
+                if (corner->atPole)
                     continue;
-                double cx = corners[k].x;
+                double cx = corner->point.x;
                 if (std::isnan(anchor))
                     anchor = cx;
                 // Corners on either side of the wrap: bring them next to the first.
@@ -329,6 +353,7 @@ Picture faceFromPanorama(const Picture& panorama, SkyFace face, int32_t n)
             });
             storeMean(sum, (across.to - across.from) * (down.to - down.from), out.rgb.data() + byteIndex(n, x, y));
         }
+        std::swap(above, below);
     }
     return out;
 }
@@ -494,7 +519,7 @@ int32_t panoramaWidthFor(int32_t faceSize)
 
 std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size)
 {
-    // Detail past what a face shows only costs samples: reduce by area once, then sample.
+    // Detail past what a face shows only costs time: reduce by area once, then sample.
     const int32_t wanted = panoramaWidthFor(size);
     Picture reduced;
     if (panorama.width > wanted) {
@@ -502,9 +527,26 @@ std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32
         reduced = resized(panorama, wanted, static_cast<int32_t>(height));
     }
     const Picture& source = reduced.width > 0 ? reduced : panorama;
+    // The faces are independent: share them among the cores (each holds a band of a few MiB, so
+    // a few at once keep the memory small).
     std::array<Picture, FACE_COUNT> faces;
-    for (int face = 0; face < FACE_COUNT; ++face)
-        faces[static_cast<size_t>(face)] = faceFromPanorama(source, static_cast<SkyFace>(face), size);
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int face; (face = next++) < FACE_COUNT;)
+            faces[static_cast<size_t>(face)] = faceFromPanorama(source, static_cast<SkyFace>(face), size);
+    };
+    std::vector<std::thread> helpers;
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, MOST_PANORAMA_THREADS);
+    for (unsigned i = 1; i < cores; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running share the rest
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
     return faces;
 }
 
