@@ -519,10 +519,12 @@ int32_t panoramaWidthFor(int32_t faceSize)
 
 std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size)
 {
-    // Detail past what a face shows only costs time: reduce by area once, then sample.
+    // Detail past what a face shows only costs time. Up to twice the columns it can show,
+    // averaging larger footprints costs less than a pass over the whole panorama; beyond that,
+    // reduce by area once, then sample.
     const int32_t wanted = panoramaWidthFor(size);
     Picture reduced;
-    if (panorama.width > wanted) {
+    if (panorama.width > 2 * wanted) {
         const int64_t height = std::max<int64_t>(1, (static_cast<int64_t>(panorama.height) * wanted + panorama.width / 2) / panorama.width);
         reduced = resized(panorama, wanted, static_cast<int32_t>(height));
     }

@@ -56,9 +56,11 @@ Picture resized(const Picture& source, int32_t width, int32_t height);
 // The panorama width past which a face of faceSize shows no more detail.
 int32_t panoramaWidthFor(int32_t faceSize);
 
-// The six faces, size x size, sampled from an equirectangular panorama of any size, wrapping
-// across its left and right edges.
+// The six faces, size x size, from an equirectangular panorama of any size: each texel the mean of
+// the panorama over its footprint there, at least a pixel each way (so bilinear where the face is
+// denser), wrapping across the panorama's left and right edges.
 std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size);
 
-// An equirectangular panorama width x width / 2 sampled from six square faces of one size.
+// An equirectangular panorama width x width / 2 from six square faces of one size: bilinear
+// samples of the faces, several a pixel where the panorama is sparser than the faces.
 Picture panoramaFromFaces(const std::array<Picture, FACE_COUNT>& faces, int32_t width);

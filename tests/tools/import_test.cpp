@@ -352,6 +352,29 @@ TEST_F(Import, EachNamingFamilyAndFormatGivesTheTestSkyBack)
     }
 }
 
+TEST_F(Import, ExposureBrightensHdrFacesBeforeToneMapping)
+{
+    const fs::path source = dir / "source";
+    fs::create_directories(source);
+    for (int face = 0; face < FACE_COUNT; ++face)
+        ASSERT_TRUE(writeHdr(makePicture(64, 64, 0x646464), (source / (std::string(SKY_FACES[face].name) + ".hdr")).string()));
+    struct ExposureCase {
+        const char* options;
+        uint8_t level;  // what radianceFor(100) tone-maps to at that exposure
+    };
+    const double radiance = radianceFor(100);
+    for (const ExposureCase& c : {ExposureCase{"", toneMapped(static_cast<float>(radiance), 0)},
+                                  ExposureCase{"--exposure 1", toneMapped(static_cast<float>(radiance), 1)},
+                                  ExposureCase{"--exposure -2.5", toneMapped(static_cast<float>(radiance), -2.5)}}) {
+        SCOPED_TRACE(c.options);
+        const std::array<Picture, FACE_COUNT> faces = imported(source, c.options);
+        const uint32_t expected = c.level * 0x010101u;
+        // The radiance went through RGBE's 8-bit mantissa: within a level or two.
+        EXPECT_LE(difference(faces[FACE_FRONT], makePicture(FACE_SIZE, FACE_SIZE, expected)).most, 2);
+    }
+    EXPECT_GT(toneMapped(static_cast<float>(radiance), 1), 120);
+}
+
 TEST_F(Import, LargerFacesAreReducedAndSmallerOnesEnlarged)
 {
     const std::array<Picture, FACE_COUNT> sky = testSky(FACE_SIZE);
