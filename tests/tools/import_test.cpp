@@ -134,6 +134,43 @@ Picture blown(const Picture& picture, int32_t factor)
     return big;
 }
 
+// A PNG that is only a header claiming width x height 8-bit RGB pixels: the size limits must
+// refuse it before decoding anything.
+std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height)
+{
+    const auto crc = [](const std::vector<uint8_t>& bytes, size_t from) {
+        uint32_t c = 0xFFFFFFFF;
+        for (size_t i = from; i < bytes.size(); ++i) {
+            c ^= bytes[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    const auto put32 = [](std::vector<uint8_t>& bytes, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    put32(bytes, 13);
+    const size_t chunk = bytes.size();
+    bytes.insert(bytes.end(), {'I', 'H', 'D', 'R'});
+    put32(bytes, width);
+    put32(bytes, height);
+    bytes.insert(bytes.end(), {8, 2, 0, 0, 0});
+    put32(bytes, crc(bytes, chunk));
+    // An empty IDAT: the header is read up to the first one.
+    put32(bytes, 0);
+    const size_t data = bytes.size();
+    bytes.insert(bytes.end(), {'I', 'D', 'A', 'T'});
+    put32(bytes, crc(bytes, data));
+    put32(bytes, 0);
+    const size_t end = bytes.size();
+    bytes.insert(bytes.end(), {'I', 'E', 'N', 'D'});
+    put32(bytes, crc(bytes, end));
+    return bytes;
+}
+
 enum class Format { Png, Jpeg, Tga, Hdr, Bmp };
 
 bool writeIn(Format format, const Picture& picture, const std::string& path)
@@ -556,6 +593,8 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
          "6 x 8 is not a 4 x 3 cross (4:3, width divisible by 4)"},
         {"over 32768 a side", [&](const fs::path& s) { png(s, "w.png", 40000, 1); }, "source/w.png", "source/w.png",
          "over 32768 pixels on a side (40000 x 1)"},
+        {"over 1 GiB decoded", [&](const fs::path& s) { fs::create_directories(s); writeAllBytes((s / "big.png").string(), pngHeaderOnly(20000, 20000)); },
+         "source/big.png", "source/big.png", "over 1 GiB decoded (20000 x 20000)"},
         {"a folder as a cross", [&](const fs::path& s) { sixFaces(s); }, "source --layout cross", "source",
          "a folder, and --layout cross or equirect takes one picture"},
     };
