@@ -232,8 +232,9 @@ Span spanAround(double a, double b, double longest)
 
 void storeMean(const float sum[3], double area, uint8_t* to)
 {
+    const float scale = static_cast<float>(1 / area);
     for (int c = 0; c < 3; ++c)
-        to[c] = rounded(static_cast<float>(sum[c] / area));
+        to[c] = rounded(sum[c] * scale);
 }
 
 // A side face stands upright: its columns keep one longitude and its rows run along latitude, so
@@ -281,13 +282,24 @@ Picture uprightFaceFromPanorama(const Picture& panorama, const FaceFrame& frame,
             addColumns(row, w, columns[static_cast<size_t>(x)], columnWeights[static_cast<size_t>(x)], out);
     }
     // Then each texel over the rows its column's centre line crosses; one row of edges at a time.
+    // Height depends on t alone and the distance across on s alone, so latitude is the angle of
+    // the two: each is worked out once.
+    std::vector<double> across(static_cast<size_t>(n));
+    for (int32_t x = 0; x < n; ++x) {
+        const Vec3 d = direction((x + 0.5) / n, 0.5);
+        across[static_cast<size_t>(x)] = std::sqrt(d.x * d.x + d.z * d.z);
+    }
+    const auto edgeRow = [&](int32_t x, int32_t y) {
+        const double height = direction(0.5, 1 - static_cast<double>(y) / n).y;
+        return (0.5 - fastAtan2(height, across[static_cast<size_t>(x)]) / PI) * h;
+    };
     Picture face = blankPicture(n, n);
     std::vector<double> above(static_cast<size_t>(n)), below(static_cast<size_t>(n));
     for (int32_t x = 0; x < n; ++x)
-        above[static_cast<size_t>(x)] = rowAt((x + 0.5) / n, 1);
+        above[static_cast<size_t>(x)] = edgeRow(x, 0);
     for (int32_t y = 0; y < n; ++y) {
         for (int32_t x = 0; x < n; ++x) {
-            below[static_cast<size_t>(x)] = rowAt((x + 0.5) / n, 1 - (y + 1.0) / n);
+            below[static_cast<size_t>(x)] = edgeRow(x, y + 1);
             const Span span = spanAround(above[static_cast<size_t>(x)], below[static_cast<size_t>(x)], h);
             float sum[3] = {0, 0, 0};
             visitRowSpan(h, span.from, span.to, [&](int32_t row, float share) {
