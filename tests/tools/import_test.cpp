@@ -352,17 +352,25 @@ struct FamilyCase {
     std::array<const char*, FACE_COUNT> names;  // by SkyFace, or by cube-map face for cubeMap
     bool cubeMap;
     Format format;
-    int mostError;  // 0: bit-exact
+    int mostError;     // 0: bit-exact
+    const char* said;  // one summary line, as printed
 };
 
 const FamilyCase FAMILY_CASES[] = {
-    {"viewer names", {"skyup.bmp", "skydn.bmp", "skyrt.bmp", "skylf.bmp", "skyft.bmp", "skybk.bmp"}, false, Format::Bmp, 0},
-    {"suffix _rt", {"mountains_up.png", "mountains_dn.png", "mountains_rt.png", "mountains_lf.png", "mountains_ft.png", "mountains_bk.png"}, false, Format::Png, 0},
-    {"suffix -words", {"sky-top.tga", "sky-bottom.tga", "sky-right.tga", "sky-left.tga", "sky-front.tga", "sky-back.tga"}, false, Format::Tga, 0},
-    {"bare words", {"up.JPG", "down.JPG", "right.JPG", "left.JPG", "front.JPG", "back.JPG"}, false, Format::Jpeg, 40},
-    {"cube map px", {"px.png", "nx.png", "py.png", "ny.png", "pz.png", "nz.png"}, true, Format::Png, 0},
-    {"cube map posx", {"sky_posx.hdr", "sky_negx.hdr", "sky_posy.hdr", "sky_negy.hdr", "sky_posz.hdr", "sky_negz.hdr"}, true, Format::Hdr, 4},
-    {"cube map upper case", {"PX.Jpeg", "NX.Jpeg", "PY.Jpeg", "NY.Jpeg", "PZ.Jpeg", "NZ.Jpeg"}, true, Format::Jpeg, 40},
+    {"viewer names", {"skyup.bmp", "skydn.bmp", "skyrt.bmp", "skylf.bmp", "skyft.bmp", "skybk.bmp"}, false, Format::Bmp, 0,
+     "up     skyup.bmp  from skyup.bmp: copied"},
+    {"suffix _rt", {"mountains_up.png", "mountains_dn.png", "mountains_rt.png", "mountains_lf.png", "mountains_ft.png", "mountains_bk.png"}, false, Format::Png, 0,
+     "right  skyrt.bmp  from mountains_rt.png: copied"},
+    {"suffix -words", {"sky-top.tga", "sky-bottom.tga", "sky-right.tga", "sky-left.tga", "sky-front.tga", "sky-back.tga"}, false, Format::Tga, 0,
+     "up     skyup.bmp  from sky-top.tga: copied"},
+    {"bare words", {"up.JPG", "down.JPG", "right.JPG", "left.JPG", "front.JPG", "back.JPG"}, false, Format::Jpeg, 40,
+     "down   skydn.bmp  from down.JPG: copied"},
+    {"cube map px", {"px.png", "nx.png", "py.png", "ny.png", "pz.png", "nz.png"}, true, Format::Png, 0,
+     "up     skyup.bmp  from py.png: mirrored across the diagonal from top left to bottom right"},
+    {"cube map posx", {"sky_posx.hdr", "sky_negx.hdr", "sky_posy.hdr", "sky_negy.hdr", "sky_posz.hdr", "sky_negz.hdr"}, true, Format::Hdr, 4,
+     "right  skyrt.bmp  from sky_posx.hdr: mirrored left to right, tone-mapped"},
+    {"cube map upper case", {"PX.Jpeg", "NX.Jpeg", "PY.Jpeg", "NY.Jpeg", "PZ.Jpeg", "NZ.Jpeg"}, true, Format::Jpeg, 40,
+     "down   skydn.bmp  from NY.Jpeg: mirrored across the diagonal from top right to bottom left"},
 };
 
 TEST_F(Import, EachNamingFamilyAndFormatGivesTheTestSkyBack)
@@ -383,9 +391,7 @@ TEST_F(Import, EachNamingFamilyAndFormatGivesTheTestSkyBack)
             EXPECT_LE(d.most, c.mostError) << SKY_FACES[face].name;
             EXPECT_LT(d.mean, c.mostError == 0 ? 0.001 : 1.5) << SKY_FACES[face].name;
         }
-        if (c.format == Format::Hdr) {
-            EXPECT_NE(lastSummary.find("tone-mapped"), std::string::npos) << lastSummary;
-        }
+        EXPECT_NE(lastSummary.find(std::string(c.said) + "\n"), std::string::npos) << lastSummary;
     }
 }
 
