@@ -146,9 +146,9 @@ std::string doneText(Orientation orientation, int32_t width, int32_t height, con
 }
 
 // Turn first, then resize: a face already FACE_SIZE comes through pixel for pixel.
-Picture placedFace(const Picture& picture, Orientation orientation)
+Picture placedFace(Picture picture, Orientation orientation)
 {
-    return resized(oriented(picture, orientation), FACE_SIZE, FACE_SIZE);
+    return resized(oriented(std::move(picture), orientation), FACE_SIZE, FACE_SIZE);
 }
 
 int32_t fileWidthOf(const PictureRead& read) { return read.fileWidth > 0 ? read.fileWidth : read.picture.width; }
@@ -175,7 +175,7 @@ std::string importFolder(const std::string& folder, const ImportOptions& options
     for (int face = 0; face < FACE_COUNT; ++face) {
         const FamilyFile& file = match.files[static_cast<size_t>(face)];
         const std::string path = (fs::path(folder) / file.fileName).string();
-        const PictureRead read = readPicture(path, readOptions);
+        PictureRead read = readPicture(path, readOptions);
         if (!read.error.empty())
             return path + ": " + read.error;
         const int32_t width = fileWidthOf(read);
@@ -183,7 +183,7 @@ std::string importFolder(const std::string& folder, const ImportOptions& options
         if (width != height || read.picture.width != read.picture.height)
             return path + ": not square (" + sizeText(width, height) + "), so not a cube face";
         ImportedFace& imported = faces[static_cast<size_t>(face)];
-        imported.picture = placedFace(read.picture, file.placement.orientation);
+        imported.picture = placedFace(std::move(read.picture), file.placement.orientation);
         imported.source = file.fileName;
         imported.done = doneText(file.placement.orientation, width, height, read.note);
     }

@@ -438,7 +438,7 @@ Orientation inverse(Orientation o)
     return o;
 }
 
-Picture oriented(const Picture& source, Orientation o)
+Picture oriented(Picture source, Orientation o)
 {
     if (!o.swapAxes && !o.flipX && !o.flipY)
         return source;

@@ -42,8 +42,9 @@ extern const CubeMapFace CUBE_MAP_FACES[FACE_COUNT];
 // The orientation that undoes o.
 Orientation inverse(Orientation o);
 
-// The source turned or mirrored; a square stays its size, pixel for pixel.
-Picture oriented(const Picture& source, Orientation o);
+// The source turned or mirrored; a square stays its size, pixel for pixel. Taken by value, so an
+// unturned picture moved in comes straight back out.
+Picture oriented(Picture source, Orientation o);
 
 // "turned a quarter turn clockwise", "mirrored left to right", ...; empty for none.
 std::string describe(Orientation o);
