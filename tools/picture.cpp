@@ -41,7 +41,8 @@ Picture makePicture(int32_t width, int32_t height, uint32_t fillRgb)
     picture.width = width;
     picture.height = height;
     picture.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    for (size_t i = 0; i < picture.rgb.size(); i += 3) {
+    // resize has zeroed it already: black needs no second pass over a picture of many MiB.
+    for (size_t i = 0; fillRgb != 0 && i < picture.rgb.size(); i += 3) {
         picture.rgb[i] = static_cast<uint8_t>(fillRgb >> 16);
         picture.rgb[i + 1] = static_cast<uint8_t>(fillRgb >> 8);
         picture.rgb[i + 2] = static_cast<uint8_t>(fillRgb);

@@ -64,7 +64,6 @@ bool canTell(const SeamReport& current, const std::vector<SkyFace>& unseen)
 // --- The cube's edges, from the table --------------------------------------------------------------
 
 constexpr int32_t SIDES = 4;
-constexpr int32_t ORIENTATIONS = 8;
 constexpr SkyFace SIDE_FACES[4] = {FACE_RIGHT, FACE_LEFT, FACE_FRONT, FACE_BACK};
 
 struct CubeEdge {
@@ -136,16 +135,6 @@ const std::array<CubeEdge, CUBE_EDGES>& cubeEdges()
 }
 
 // --- Orientations ---------------------------------------------------------------------------------
-
-int32_t orientationIndex(Orientation orientation) { return (orientation.quarterTurns & 3) + (orientation.mirrored ? 4 : 0); }
-
-Orientation orientationAt(int32_t index) { return {index & 3, index >= 4}; }
-
-Orientation inverse(Orientation orientation)
-{
-    // Every mirrored orientation is a reflection, its own inverse.
-    return orientation.mirrored ? orientation : Orientation{(4 - orientation.quarterTurns) & 3, false};
-}
 
 // Side k of the oriented picture is this side of the original, read backwards when mirrored.
 PictureSide sourceSide(Orientation orientation, PictureSide side)
@@ -560,24 +549,6 @@ std::vector<std::string> verdictLines(const EdgeCosts& costs, const SeamJudgemen
 
 }  // namespace
 
-Picture oriented(const Picture& picture, Orientation orientation)
-{
-    const int32_t last = picture.width - 1;
-    Picture result = makePicture(picture.width, picture.height, 0);
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x) {
-            // Each clockwise quarter turn reads the unturned picture at (y, last - x).
-            int32_t u = x, v = y;
-            for (int32_t turn = 0; turn < (orientation.quarterTurns & 3); ++turn) {
-                const int32_t was = u;
-                u = v;
-                v = last - was;
-            }
-            setPictureAt(result, x, y, pictureAt(picture, orientation.mirrored ? last - u : u, v));
-        }
-    return result;
-}
-
 std::array<Picture, FACE_COUNT> arranged(const std::array<Picture, FACE_COUNT>& faces, const Arrangement& arrangement)
 {
     std::array<Picture, FACE_COUNT> result;
@@ -632,18 +603,3 @@ SeamJudgement judgeSeams(const std::array<Picture, FACE_COUNT>& faces)
 Arrangement bestArrangement(const std::array<Picture, FACE_COUNT>& faces) { return judgeSeams(faces).arrangement; }
 
 std::vector<std::string> suggestionLines(const std::array<Picture, FACE_COUNT>& faces) { return judgeSeams(faces).lines; }
-
-std::string orientationName(Orientation orientation)
-{
-    static const char* const NAMES[ORIENTATIONS] = {
-        "as it is",
-        "turned a quarter turn clockwise",
-        "turned a half turn",
-        "turned a quarter turn anticlockwise",
-        "mirrored left to right",
-        "mirrored across its top-right to bottom-left diagonal",
-        "mirrored top to bottom",
-        "mirrored across its top-left to bottom-right diagonal",
-    };
-    return NAMES[orientationIndex(orientation)];
-}

@@ -3,6 +3,7 @@
 // files would make them join. Edges, sides and directions along them come from SKY_CUBE. Every
 // measure is set against the pictures' own roughness, so a busy sky does not read as seams; the
 // rules for what counts as joining, clearly better or impossible to tell live in seams.cpp alone.
+#include "orientation.h"
 #include "picture.h"
 #include "sky/cube.h"
 
@@ -14,13 +15,6 @@ constexpr int32_t CUBE_EDGES = 12;
 
 // A picture side, clockwise from the top: rows and columns along it are read clockwise too.
 enum PictureSide : int32_t { SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM, SIDE_LEFT };
-
-// Mirrored left to right first, then turned clockwise by quarterTurns (0 to 3).
-struct Orientation {
-    int32_t quarterTurns = 0;
-    bool mirrored = false;
-    bool operator==(const Orientation&) const = default;
-};
 
 // Where each face's picture comes from: the file (by its face) and how to turn that file's
 // picture before it goes there. Indexed by SkyFace; the default keeps every file as it is.
@@ -58,8 +52,6 @@ struct SeamJudgement {
     std::vector<std::string> lines;  // what check prints after the face lines
 };
 
-// The picture, square, turned as the orientation says.
-Picture oriented(const Picture& picture, Orientation orientation);
 // The faces as the arrangement places them.
 std::array<Picture, FACE_COUNT> arranged(const std::array<Picture, FACE_COUNT>& faces, const Arrangement& arrangement);
 
@@ -76,5 +68,3 @@ Arrangement bestArrangement(const std::array<Picture, FACE_COUNT>& faces);
 // The lines check prints: the edges join, the edges that do not, the changes that would make
 // them join, or that seams cannot tell.
 std::vector<std::string> suggestionLines(const std::array<Picture, FACE_COUNT>& faces);
-// "turned a quarter turn clockwise", "mirrored left to right", ...: what was done to a picture.
-std::string orientationName(Orientation orientation);

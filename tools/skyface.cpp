@@ -2,7 +2,9 @@
 // tool loads them the way the viewer does and says what the viewer will show, writes what it
 // holds, unfolds the six faces into one picture, and generates a test sky.
 #include "cross.h"
+#include "export.h"
 #include "face_load.h"
+#include "import.h"
 #include "seams.h"
 #include "sky_paint.h"
 
@@ -32,6 +34,13 @@ constexpr const char* USAGE =
     "         .ppm); --scale 2, 4 or 8 makes it that many times smaller\n"
     "       skyface generate DIR\n"
     "         writes six 512 x 512 faces of a test sky into DIR\n"
+    "       skyface import SOURCE OUTDIR [--layout folder|cross|equirect] [--force] [--exposure EV]\n"
+    "         six 512 x 512 faces into OUTDIR from a folder of six face files (skyup.bmp, sky_rt.png,\n"
+    "         left.jpg, px.png, posx.hdr, ...), a 4:3 cross or a 2:1 panorama; --force replaces faces\n"
+    "         already there, --exposure brightens (or darkens) HDR pictures before tone-mapping\n"
+    "       skyface export DIR OUT --layout cubemap|cross|equirect [--size N]\n"
+    "         the faces of DIR as px.png ... nz.png in folder OUT, one cross PNG, or one N x N/2\n"
+    "         panorama PNG (N 4096 unless given; for cubemap and cross N is the face size, 512)\n"
     "       skyface help\n"
     "exit status: 0 every face loaded whole, 1 not (or a file could not be written, or check suggests\n"
     "         a change), 2 usage error\n";
@@ -196,6 +205,10 @@ int main(int argc, char** argv)
             return usageError("generate takes one folder");
         return generate(rest[0]);
     }
+    if (command == "import")
+        return importCommand(rest, USAGE);
+    if (command == "export")
+        return exportCommand(rest, USAGE);
     if (command == "cross") {
         int32_t scale = 1;
         bool labels = true;

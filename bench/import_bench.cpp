@@ -1,0 +1,245 @@
+// skyface import against decoding its input alone, measured in the same run: an 8192 x 4096 JPEG
+// panorama into six faces against TurboJPEG's full-size decode of the same file; an 8192 x 4096 PNG
+// panorama against libpng's decode of it; six 2048 x 2048 PNG faces against decoding the six. Each
+// import reads the files, decodes, samples or reduces, and writes six BMPs, all through importSky.
+// The inputs are the test sky (its panorama as `skyface export --layout equirect --size 8192`
+// makes it, its faces painted at 2048), encoded here. Then the peak memory of one JPEG panorama
+// import and of one full decode, each in a child forked for it. Ratios are printed last.
+#include "bench_support.h"
+#include "face_load.h"
+#include "import.h"
+#include "resample.h"
+#include "sky_paint.h"
+#include "support/picture_files.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t PANORAMA_WIDTH = 8192;
+constexpr int32_t FACE_FILE_SIZE = 2048;
+constexpr int REPETITIONS = 5;
+
+fs::path folder;  // the inputs and outputs, below /tmp
+
+fs::path jpegPanorama() { return folder / "pano.jpg"; }
+fs::path pngPanorama() { return folder / "pano.png"; }
+fs::path pngFaces() { return folder / "faces"; }
+fs::path output() { return folder / "out"; }
+
+std::vector<uint8_t> fileBytes(const fs::path& path)
+{
+    std::vector<uint8_t> bytes(fs::file_size(path));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        bytes.clear();
+    if (file != nullptr)
+        std::fclose(file);
+    return bytes;
+}
+
+bool makeInputs()
+{
+    std::array<Picture, FACE_COUNT> sky;
+    for (int face = 0; face < FACE_COUNT; ++face)
+        sky[static_cast<size_t>(face)] = paintFace(static_cast<SkyFace>(face), FACE_SIZE);
+    {
+        const Picture panorama = panoramaFromFaces(sky, PANORAMA_WIDTH);
+        if (!writeJpeg(panorama, jpegPanorama().string(), 90) || !writePng(panorama, pngPanorama().string()))
+            return false;
+    }
+    fs::create_directories(pngFaces());
+    for (int face = 0; face < FACE_COUNT; ++face)
+        if (!writePng(paintFace(static_cast<SkyFace>(face), FACE_FILE_SIZE),
+                      (pngFaces() / (std::string("sky_") + SKY_FACES[face].name + ".png")).string()))
+            return false;
+    return true;
+}
+
+void importFrom(benchmark::State& state, const fs::path& source)
+{
+    ImportOptions options;
+    options.force = true;
+    for (auto _ : state) {
+        const ImportResult result = importSky(source.string(), output().string(), options);
+        if (!result.error.empty()) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+    }
+}
+
+// The whole file into memory and a full-size RGB decode: what any import of it must at least do
+// without scaled decoding.
+bool turboDecode(const fs::path& path)
+{
+    const std::vector<uint8_t> bytes = fileBytes(path);
+    tjhandle handle = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    bool decoded = tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colourspace) == 0;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    decoded = decoded && tjDecompress2(handle, bytes.data(), bytes.size(), rgb.data(), width, 0, height, TJPF_RGB, 0) == 0;
+    tjDestroy(handle);
+    benchmark::DoNotOptimize(rgb.data());
+    return decoded;
+}
+
+bool pngDecode(const fs::path& path)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    const bool decoded = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+    benchmark::DoNotOptimize(rgb.data());
+    return decoded;
+}
+
+void importJpegPanorama(benchmark::State& state) { importFrom(state, jpegPanorama()); }
+void turboJpegFullDecode(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (!turboDecode(jpegPanorama()))
+            state.SkipWithError("decode failed");
+}
+
+void importPngPanorama(benchmark::State& state) { importFrom(state, pngPanorama()); }
+void libpngPanoramaDecode(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (!pngDecode(pngPanorama()))
+            state.SkipWithError("decode failed");
+}
+
+void importPngFaces(benchmark::State& state) { importFrom(state, pngFaces()); }
+void libpngFacesDecode(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (int face = 0; face < FACE_COUNT; ++face)
+            if (!pngDecode(pngFaces() / (std::string("sky_") + SKY_FACES[face].name + ".png")))
+                state.SkipWithError("decode failed");
+}
+
+// The benchmark run again as a fresh, small process that forks one piece of work and reports the
+// work's peak resident size (getrusage RUSAGE_CHILDREN ru_maxrss, KiB) on standard output. Fresh,
+// because a child forked from this process would count the pages it shares with it.
+constexpr const char* PEAK_MODE = "--peak-of=";
+
+bool runWork(const std::string& mode, const std::string& source, const std::string& out)
+{
+    if (mode == "import") {
+        ImportOptions options;
+        options.force = true;
+        return importSky(source, out, options).error.empty();
+    }
+    if (mode == "decode")
+        return turboDecode(source);
+    return mode == "idle";
+}
+
+int runPeakMode(const std::string& mode, const std::string& source, const std::string& out)
+{
+    const pid_t worker = fork();
+    if (worker == 0)
+        _exit(runWork(mode, source, out) ? 0 : 1);
+    int status = 0;
+    waitpid(worker, &status, 0);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 1;
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
+// The peak resident size, in KiB, of the work in mode on the JPEG panorama; -1 when it failed.
+long peakKib(const char* mode)
+{
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    const std::string command = "'" + self + "' " + PEAK_MODE + mode + " '" + jpegPanorama().string() + "' '" + output().string() + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    long peak = -1;
+    if (std::fscanf(pipe, "%ld", &peak) != 1)
+        peak = -1;
+    return pclose(pipe) == 0 ? peak : -1;
+}
+
+void printRatio(const RatioReporter& reporter, const char* label, const char* measured, const char* baseline, const char* goal)
+{
+    const auto a = reporter.times.find(measured);
+    const auto b = reporter.times.find(baseline);
+    if (a == reporter.times.end() || b == reporter.times.end() || b->second.realMedian <= 0 || b->second.realMin <= 0)
+        return;
+    std::printf("  %-30s %-20s / %-20s median %.2f  min %.2f  (goal %s)\n", label, measured, baseline,
+                a->second.realMedian / b->second.realMedian, a->second.realMin / b->second.realMin, goal);
+}
+
+double smallest(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strncmp(argv[1], PEAK_MODE, std::strlen(PEAK_MODE)) == 0)
+        return runPeakMode(argv[1] + std::strlen(PEAK_MODE), argv[2], argv[3]);
+    initializeInterleaved(argc, argv);
+    char pattern[] = "/tmp/import-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return 1;
+    folder = pattern;
+    if (!makeInputs()) {
+        std::fprintf(stderr, "import_bench: cannot write the inputs in %s\n", folder.c_str());
+        return 1;
+    }
+    using Body = void (*)(benchmark::State&);
+    const std::pair<const char*, Body> benches[] = {
+        {"importJpegPanorama", importJpegPanorama}, {"turboJpegFullDecode", turboJpegFullDecode},
+        {"importPngPanorama", importPngPanorama},   {"libpngPanoramaDecode", libpngPanoramaDecode},
+        {"importPngFaces", importPngFaces},         {"libpngFacesDecode", libpngFacesDecode},
+    };
+    for (const auto& [name, body] : benches)
+        benchmark::RegisterBenchmark(name, body)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->Repetitions(REPETITIONS)
+            ->ComputeStatistics("min", smallest)
+            ->ReportAggregatesOnly();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const long idle = peakKib("idle");
+    const long imported = peakKib("import");
+    const long decoded = peakKib("decode");
+
+    std::printf("\nratios (import / decoding its input alone):\n");
+    printRatio(reporter, "8192 x 4096 JPEG panorama", "importJpegPanorama", "turboJpegFullDecode", "<= 1.0");
+    printRatio(reporter, "8192 x 4096 PNG panorama", "importPngPanorama", "libpngPanoramaDecode", "<= 1.2");
+    printRatio(reporter, "six 2048 x 2048 PNG faces", "importPngFaces", "libpngFacesDecode", "<= 1.2");
+    std::printf("\npeak resident memory (fresh processes; one that does nothing holds %.1f MiB):\n", static_cast<double>(idle) / 1024.0);
+    std::printf("  JPEG panorama import           %.1f MiB  (goal <= 64)\n", static_cast<double>(imported) / 1024.0);
+    std::printf("  TurboJPEG full decode alone    %.1f MiB\n", static_cast<double>(decoded) / 1024.0);
+    fs::remove_all(folder);
+    return 0;
+}

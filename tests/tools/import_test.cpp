@@ -1,0 +1,690 @@
+// skyface import and export: sky boxes written the ways other tools write them, from the test sky,
+// imported and compared with the test sky's own faces; the resampling underneath called directly
+// where a small picture says more than a whole sky; and every refusal leaving the output untouched.
+#include "cross.h"
+#include "face_load.h"
+#include "import.h"
+#include "picture_read.h"
+#include "resample.h"
+#include "sky_paint.h"
+#include "support/picture_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (const char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+std::string readText(const fs::path& path)
+{
+    std::string text;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return text;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string one; std::getline(in, one);)
+        result.push_back(one);
+    return result;
+}
+
+// Every file below folder and its bytes: what "untouched" compares.
+std::map<std::string, std::string> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    if (!fs::exists(folder, error))
+        return files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? readText(entry.path()) : "<folder>";
+    return files;
+}
+
+struct Difference {
+    double mean = 0;  // levels of 255, over every channel of every pixel
+    int most = 0;
+};
+
+Difference difference(const Picture& a, const Picture& b)
+{
+    Difference d;
+    if (a.width != b.width || a.height != b.height) {
+        d.mean = d.most = 255;
+        return d;
+    }
+    double total = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) {
+        const int one = std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i]));
+        total += one;
+        d.most = std::max(d.most, one);
+    }
+    d.mean = a.rgb.empty() ? 0 : total / static_cast<double>(a.rgb.size());
+    return d;
+}
+
+std::array<Picture, FACE_COUNT> testSky(int32_t size)
+{
+    std::array<Picture, FACE_COUNT> faces;
+    for (int face = 0; face < FACE_COUNT; ++face)
+        faces[static_cast<size_t>(face)] = paintFace(static_cast<SkyFace>(face), size);
+    return faces;
+}
+
+// A cube-map file of the test sky made straight from OpenGL's table, not from the importer's
+// placements: each pixel looks along its cube-map direction and takes the test sky's texel there.
+Picture cubeMapFile(const CubeMapFace& cubeFace, const std::array<Picture, FACE_COUNT>& sky)
+{
+    const int32_t n = sky[0].width;
+    Picture file = makePicture(n, n, 0);
+    for (int32_t j = 0; j < n; ++j)
+        for (int32_t i = 0; i < n; ++i) {
+            const double sc = 2 * (i + 0.5) / n - 1;
+            const double tc = 2 * (j + 0.5) / n - 1;
+            const FaceHit hit = faceHit(cubeFace.major + sc * cubeFace.sAxis + tc * cubeFace.tAxis);
+            const int32_t x = std::min(n - 1, static_cast<int32_t>(hit.s * n));
+            const int32_t y = std::min(n - 1, static_cast<int32_t>((1 - hit.t) * n));
+            setPictureAt(file, i, j, pictureAt(sky[static_cast<size_t>(hit.face)], x, y));
+        }
+    return file;
+}
+
+// Every pixel of the picture repeated as a factor x factor block.
+Picture blown(const Picture& picture, int32_t factor)
+{
+    Picture big = makePicture(picture.width * factor, picture.height * factor, 0);
+    for (int32_t y = 0; y < big.height; ++y)
+        for (int32_t x = 0; x < big.width; ++x)
+            setPictureAt(big, x, y, pictureAt(picture, x / factor, y / factor));
+    return big;
+}
+
+// A PNG that is only a header claiming width x height 8-bit RGB pixels: the size limits must
+// refuse it before decoding anything.
+std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height)
+{
+    const auto crc = [](const std::vector<uint8_t>& bytes, size_t from) {
+        uint32_t c = 0xFFFFFFFF;
+        for (size_t i = from; i < bytes.size(); ++i) {
+            c ^= bytes[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    const auto put32 = [](std::vector<uint8_t>& bytes, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    put32(bytes, 13);
+    const size_t chunk = bytes.size();
+    bytes.insert(bytes.end(), {'I', 'H', 'D', 'R'});
+    put32(bytes, width);
+    put32(bytes, height);
+    bytes.insert(bytes.end(), {8, 2, 0, 0, 0});
+    put32(bytes, crc(bytes, chunk));
+    // An empty IDAT: the header is read up to the first one.
+    put32(bytes, 0);
+    const size_t data = bytes.size();
+    bytes.insert(bytes.end(), {'I', 'D', 'A', 'T'});
+    put32(bytes, crc(bytes, data));
+    put32(bytes, 0);
+    const size_t end = bytes.size();
+    bytes.insert(bytes.end(), {'I', 'E', 'N', 'D'});
+    put32(bytes, crc(bytes, end));
+    return bytes;
+}
+
+enum class Format { Png, Jpeg, Tga, Hdr, Bmp };
+
+bool writeIn(Format format, const Picture& picture, const std::string& path)
+{
+    switch (format) {
+    case Format::Png: return writePng(picture, path);
+    case Format::Jpeg: return writeJpeg(picture, path);
+    case Format::Tga: return writeTga(picture, path);
+    case Format::Hdr: return writeHdr(picture, path);
+    case Format::Bmp: return writeBmp24(picture, path);
+    }
+    return false;
+}
+
+class Import : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = fs::temp_directory_path() / ("import_test_" + std::to_string(getpid()) + "_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome run(const std::string& arguments) const
+    {
+        const fs::path out = dir / "stdout.txt";
+        const fs::path err = dir / "stderr.txt";
+        const std::string command = quoted(SKYFACE_PATH) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
+        const int raw = std::system(command.c_str());
+        Outcome result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = readText(out);
+        result.err = readText(err);
+        return result;
+    }
+
+    // The six faces in folder as the viewer loads them.
+    static std::array<Picture, FACE_COUNT> loaded(const fs::path& folder)
+    {
+        std::array<Picture, FACE_COUNT> faces;
+        for (int face = 0; face < FACE_COUNT; ++face)
+            faces[static_cast<size_t>(face)] = loadFace((folder / SKY_FACES[face].fileName).string()).picture;
+        return faces;
+    }
+
+    // Imports source into a fresh folder, expects success and six whole faces, returns them.
+    std::array<Picture, FACE_COUNT> imported(const fs::path& source, const std::string& options = "")
+    {
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        const Outcome result = run("import " + quoted(source) + " " + quoted(out) + " " + options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(lines(result.out).size(), size_t{FACE_COUNT}) << result.out;
+        const Outcome checked = run("check " + quoted(out));
+        EXPECT_EQ(checked.status, 0) << checked.out;
+        // Six face lines, then the seams' verdict, which depends on the sky and is tested elsewhere.
+        const std::vector<std::string> checkLines = lines(checked.out);
+        EXPECT_GT(checkLines.size(), size_t{FACE_COUNT}) << checked.out;
+        for (size_t face = 0; face < std::min(checkLines.size(), size_t{FACE_COUNT}); ++face)
+            EXPECT_NE(checkLines[face].find("ok 512 x 512, 24 bits"), std::string::npos) << checkLines[face];
+        lastSummary = result.out;
+        return loaded(out);
+    }
+
+    fs::path dir;
+    std::string lastSummary;
+};
+
+// --- resampling, directly ---------------------------------------------------------------------
+
+TEST(Resample, AreaReductionOfBlocksIsExact)
+{
+    struct Case {
+        int32_t factorX, factorY;
+    };
+    const Picture small = paintFace(FACE_FRONT, 64);
+    for (const Case& c : {Case{2, 2}, Case{4, 4}, Case{3, 1}, Case{1, 2}}) {
+        Picture big = makePicture(small.width * c.factorX, small.height * c.factorY, 0);
+        for (int32_t y = 0; y < big.height; ++y)
+            for (int32_t x = 0; x < big.width; ++x)
+                setPictureAt(big, x, y, pictureAt(small, x / c.factorX, y / c.factorY));
+        const Difference d = difference(resized(big, small.width, small.height), small);
+        EXPECT_EQ(d.most, 0) << c.factorX << " x " << c.factorY;
+    }
+}
+
+TEST(Resample, FractionalReductionCoversEverySourcePixelByItsShare)
+{
+    // 3 pixels into 2: the middle one is shared half and half, so (a + b/2) / 1.5 and (b/2 + c) / 1.5.
+    Picture row = makePicture(3, 1, 0);
+    setPictureAt(row, 0, 0, 0x000000);
+    setPictureAt(row, 1, 0, 0x969696);
+    setPictureAt(row, 2, 0, 0xF0F0F0);
+    const Picture two = resized(row, 2, 1);
+    EXPECT_EQ(pictureAt(two, 0, 0), 0x323232u);  // 75 / 1.5 = 50
+    EXPECT_EQ(pictureAt(two, 1, 0), 0xD2D2D2u);  // (75 + 240) / 1.5 = 210
+    // A uniform picture stays uniform through any ratio.
+    const Picture grey = makePicture(700, 300, 0x7F3A10);
+    const Picture reduced = resized(grey, 512, 129);
+    EXPECT_EQ(difference(reduced, makePicture(512, 129, 0x7F3A10)).most, 0);
+}
+
+TEST(Resample, EnlargementIsBilinearWithHeldEdges)
+{
+    Picture row = makePicture(2, 1, 0);
+    setPictureAt(row, 1, 0, 0xC8C8C8);  // 200
+    const Picture four = resized(row, 4, 1);
+    // Output centres fall at source -0.25, 0.25, 0.75, 1.25.
+    const uint32_t expected[4] = {0x000000, 0x323232, 0x969696, 0xC8C8C8};
+    for (int32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(pictureAt(four, x, 0), expected[x]) << "x " << x;
+}
+
+TEST(Resample, TheEightOrientationsAreDistinctPermutationsUndoneByTheirInverse)
+{
+    Picture picture = makePicture(3, 2, 0);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 3; ++x)
+            setPictureAt(picture, x, y, static_cast<uint32_t>(y * 3 + x + 1));
+    std::vector<std::vector<uint8_t>> seen;
+    std::vector<std::string> names;
+    for (int bits = 0; bits < 8; ++bits) {
+        const Orientation o = orientationAt(bits);
+        const Picture turned = oriented(picture, o);
+        EXPECT_EQ(turned.width, o.quarterTurns % 2 == 1 ? 2 : 3);
+        EXPECT_EQ(difference(oriented(turned, inverse(o)), picture).most, 0) << "orientation " << bits;
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), turned.rgb), seen.end()) << "orientation " << bits;
+        EXPECT_EQ(std::find(names.begin(), names.end(), orientationName(o)), names.end()) << orientationName(o);
+        seen.push_back(turned.rgb);
+        names.push_back(orientationName(o));
+    }
+    // A clockwise quarter turn puts the left column, read bottom to top, along the top.
+    const Picture clockwise = oriented(picture, {1, false});
+    EXPECT_EQ(orientationName({1, false}), "turned a quarter turn clockwise");
+    EXPECT_EQ(pictureAt(clockwise, 0, 0), 4u);
+    EXPECT_EQ(pictureAt(clockwise, 1, 0), 1u);
+}
+
+TEST(Resample, CubeMapFilesTurnOntoTheTestSkyExactly)
+{
+    const std::array<Picture, FACE_COUNT> sky = testSky(32);
+    std::array<bool, FACE_COUNT> covered{};
+    for (const CubeMapFace& cubeFace : CUBE_MAP_FACES) {
+        const FacePlacement placement = placePicture(cubeFace.major, cubeFace.sAxis, cubeFace.tAxis);
+        covered[static_cast<size_t>(placement.face)] = true;
+        const Picture face = oriented(cubeMapFile(cubeFace, sky), placement.orientation);
+        EXPECT_EQ(difference(face, sky[static_cast<size_t>(placement.face)]).most, 0) << cubeFace.shortName;
+    }
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), true), FACE_COUNT);
+}
+
+TEST(Resample, AUniformPanoramaGivesUniformFacesAtAnySize)
+{
+    // Every texel's weights sum to one, around the poles and across the wrap too, whether the
+    // panorama is sparser than the faces, denser, or denser than they can show.
+    for (const int32_t width : {64, 700, 1024, 3000}) {
+        const std::array<Picture, FACE_COUNT> faces = facesFromPanorama(makePicture(width, width / 2, 0x3C7A19), 64);
+        for (int face = 0; face < FACE_COUNT; ++face)
+            EXPECT_EQ(difference(faces[static_cast<size_t>(face)], makePicture(64, 64, 0x3C7A19)).most, 0)
+                << "width " << width << ", " << SKY_FACES[face].name;
+    }
+}
+
+TEST(Resample, PanoramaThereAndBackKeepsTheSky)
+{
+    const std::array<Picture, FACE_COUNT> sky = testSky(128);
+    const std::array<Picture, FACE_COUNT> back = facesFromPanorama(panoramaFromFaces(sky, 1024), 128);
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        const Difference d = difference(back[static_cast<size_t>(face)], sky[static_cast<size_t>(face)]);
+        EXPECT_LT(d.mean, 3.0) << SKY_FACES[face].name;
+    }
+}
+
+// --- import round trips through skyface -------------------------------------------------------
+
+struct FamilyCase {
+    const char* title;
+    std::array<const char*, FACE_COUNT> names;  // by SkyFace, or by cube-map face for cubeMap
+    bool cubeMap;
+    Format format;
+    int mostError;     // 0: bit-exact
+    const char* said;  // one summary line, as printed
+};
+
+const FamilyCase FAMILY_CASES[] = {
+    {"viewer names", {"skyup.bmp", "skydn.bmp", "skyrt.bmp", "skylf.bmp", "skyft.bmp", "skybk.bmp"}, false, Format::Bmp, 0,
+     "up     skyup.bmp  from skyup.bmp: copied"},
+    {"suffix _rt", {"mountains_up.png", "mountains_dn.png", "mountains_rt.png", "mountains_lf.png", "mountains_ft.png", "mountains_bk.png"}, false, Format::Png, 0,
+     "right  skyrt.bmp  from mountains_rt.png: copied"},
+    {"suffix -words", {"sky-top.tga", "sky-bottom.tga", "sky-right.tga", "sky-left.tga", "sky-front.tga", "sky-back.tga"}, false, Format::Tga, 0,
+     "up     skyup.bmp  from sky-top.tga: copied"},
+    {"bare words", {"up.JPG", "down.JPG", "right.JPG", "left.JPG", "front.JPG", "back.JPG"}, false, Format::Jpeg, 40,
+     "down   skydn.bmp  from down.JPG: copied"},
+    {"cube map px", {"px.png", "nx.png", "py.png", "ny.png", "pz.png", "nz.png"}, true, Format::Png, 0,
+     "up     skyup.bmp  from py.png: mirrored across its top-left to bottom-right diagonal"},
+    {"cube map posx", {"sky_posx.hdr", "sky_negx.hdr", "sky_posy.hdr", "sky_negy.hdr", "sky_posz.hdr", "sky_negz.hdr"}, true, Format::Hdr, 4,
+     "right  skyrt.bmp  from sky_posx.hdr: mirrored left to right, tone-mapped"},
+    {"cube map upper case", {"PX.Jpeg", "NX.Jpeg", "PY.Jpeg", "NY.Jpeg", "PZ.Jpeg", "NZ.Jpeg"}, true, Format::Jpeg, 40,
+     "down   skydn.bmp  from NY.Jpeg: mirrored across its top-right to bottom-left diagonal"},
+};
+
+TEST_F(Import, EachNamingFamilyAndFormatGivesTheTestSkyBack)
+{
+    const std::array<Picture, FACE_COUNT> sky = testSky(FACE_SIZE);
+    for (const FamilyCase& c : FAMILY_CASES) {
+        SCOPED_TRACE(c.title);
+        const fs::path source = dir / "source";
+        fs::remove_all(source);
+        fs::create_directories(source);
+        for (int i = 0; i < FACE_COUNT; ++i) {
+            const Picture picture = c.cubeMap ? cubeMapFile(CUBE_MAP_FACES[i], sky) : sky[static_cast<size_t>(i)];
+            ASSERT_TRUE(writeIn(c.format, picture, (source / c.names[static_cast<size_t>(i)]).string()));
+        }
+        const std::array<Picture, FACE_COUNT> faces = imported(source);
+        for (int face = 0; face < FACE_COUNT; ++face) {
+            const Difference d = difference(faces[static_cast<size_t>(face)], sky[static_cast<size_t>(face)]);
+            EXPECT_LE(d.most, c.mostError) << SKY_FACES[face].name;
+            EXPECT_LT(d.mean, c.mostError == 0 ? 0.001 : 1.5) << SKY_FACES[face].name;
+        }
+        EXPECT_NE(lastSummary.find(std::string(c.said) + "\n"), std::string::npos) << lastSummary;
+    }
+}
+
+TEST_F(Import, ExposureBrightensHdrFacesBeforeToneMapping)
+{
+    const fs::path source = dir / "source";
+    fs::create_directories(source);
+    for (int face = 0; face < FACE_COUNT; ++face)
+        ASSERT_TRUE(writeHdr(makePicture(64, 64, 0x646464), (source / (std::string(SKY_FACES[face].name) + ".hdr")).string()));
+    struct ExposureCase {
+        const char* options;
+        uint8_t level;  // what radianceFor(100) tone-maps to at that exposure
+    };
+    const double radiance = radianceFor(100);
+    for (const ExposureCase& c : {ExposureCase{"", toneMapped(static_cast<float>(radiance), 0)},
+                                  ExposureCase{"--exposure 1", toneMapped(static_cast<float>(radiance), 1)},
+                                  ExposureCase{"--exposure -2.5", toneMapped(static_cast<float>(radiance), -2.5)}}) {
+        SCOPED_TRACE(c.options);
+        const std::array<Picture, FACE_COUNT> faces = imported(source, c.options);
+        const uint32_t expected = c.level * 0x010101u;
+        // The radiance went through RGBE's 8-bit mantissa: within a level or two.
+        EXPECT_LE(difference(faces[FACE_FRONT], makePicture(FACE_SIZE, FACE_SIZE, expected)).most, 2);
+    }
+    EXPECT_GT(toneMapped(static_cast<float>(radiance), 1), 120);
+}
+
+TEST_F(Import, LargerFacesAreReducedAndSmallerOnesEnlarged)
+{
+    const std::array<Picture, FACE_COUNT> sky = testSky(FACE_SIZE);
+    struct SizeCase {
+        int32_t size;
+        const char* said;
+    };
+    for (const SizeCase& c : {SizeCase{1024, "reduced from 1024 x 1024"}, SizeCase{768, "reduced from 768 x 768"},
+                              SizeCase{256, "enlarged from 256 x 256"}}) {
+        SCOPED_TRACE(c.size);
+        const fs::path source = dir / "source";
+        fs::remove_all(source);
+        fs::create_directories(source);
+        for (int face = 0; face < FACE_COUNT; ++face) {
+            // 2 x 2 blocks of one texel reduce back to it exactly; the others are the sky painted at
+            // their own size, compared loosely.
+            const Picture picture = c.size == 1024 ? blown(sky[static_cast<size_t>(face)], 2) : paintFace(static_cast<SkyFace>(face), c.size);
+            ASSERT_TRUE(writePng(picture, (source / (std::string("sky_") + SKY_FACES[face].name + ".png")).string()));
+        }
+        const std::array<Picture, FACE_COUNT> faces = imported(source);
+        for (int face = 0; face < FACE_COUNT; ++face) {
+            const Difference d = difference(faces[static_cast<size_t>(face)], sky[static_cast<size_t>(face)]);
+            if (c.size == 1024)
+                EXPECT_EQ(d.most, 0) << SKY_FACES[face].name;
+            else
+                EXPECT_LT(d.mean, 2.0) << SKY_FACES[face].name;
+        }
+        EXPECT_NE(lastSummary.find(c.said), std::string::npos) << lastSummary;
+    }
+}
+
+TEST_F(Import, CrossesAsSkyfaceDrawsThemGiveTheFacesBack)
+{
+    const fs::path sky = dir / "sky";
+    ASSERT_EQ(run("generate " + quoted(sky)).status, 0);
+    const std::array<Picture, FACE_COUNT> original = loaded(sky);
+    struct CrossCase {
+        const char* options;
+        const char* file;
+        double mostMean;  // 0: exact
+    };
+    for (const CrossCase& c : {CrossCase{"", "cross.png", 0}, CrossCase{"--scale 2", "cross.png", 2.5}, CrossCase{"", "cross.jpg", 1.5}}) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.options);
+        const fs::path cross = dir / c.file;
+        ASSERT_EQ(run(std::string("cross --no-labels ") + c.options + " " + quoted(sky) + " " + quoted(dir / "cross.png")).status, 0);
+        if (std::string(c.file) == "cross.jpg") {
+            const PictureRead png = readPicture((dir / "cross.png").string());
+            ASSERT_TRUE(writeJpeg(png.picture, cross.string()));
+        }
+        const std::array<Picture, FACE_COUNT> faces = imported(cross);
+        for (int face = 0; face < FACE_COUNT; ++face) {
+            const Difference d = difference(faces[static_cast<size_t>(face)], original[static_cast<size_t>(face)]);
+            if (c.mostMean == 0) {
+                EXPECT_EQ(d.most, 0) << SKY_FACES[face].name;
+            }
+            EXPECT_LE(d.mean, c.mostMean) << SKY_FACES[face].name;
+        }
+    }
+}
+
+TEST_F(Import, ExportThenImportGivesTheFacesBack)
+{
+    const fs::path sky = dir / "sky";
+    ASSERT_EQ(run("generate " + quoted(sky)).status, 0);
+    const std::array<Picture, FACE_COUNT> original = loaded(sky);
+    struct ExportCase {
+        const char* layout;
+        const char* out;
+        double mostMean;  // 0: exact
+    };
+    for (const ExportCase& c : {ExportCase{"cubemap", "cubemap", 0}, ExportCase{"cross", "cross.png", 0}, ExportCase{"equirect", "pano.png", 1.5}}) {
+        SCOPED_TRACE(c.layout);
+        const Outcome exported = run(std::string("export ") + quoted(sky) + " " + quoted(dir / c.out) + " --layout " + c.layout);
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        const std::array<Picture, FACE_COUNT> faces = imported(dir / c.out);
+        double total = 0;
+        for (int face = 0; face < FACE_COUNT; ++face) {
+            const Difference d = difference(faces[static_cast<size_t>(face)], original[static_cast<size_t>(face)]);
+            if (c.mostMean == 0) {
+                EXPECT_EQ(d.most, 0) << SKY_FACES[face].name;
+            }
+            total += d.mean;
+        }
+        const double mean = total / static_cast<double>(FACE_COUNT);
+        EXPECT_LE(mean, c.mostMean);
+        if (c.mostMean > 0)
+            std::printf("export %s, import: mean error %.3f levels of 255\n", c.layout, mean);
+    }
+    // The cube-map files are OpenGL's, not just the importer's inverse.
+    const std::array<Picture, FACE_COUNT> sky512 = loaded(sky);
+    for (const CubeMapFace& cubeFace : CUBE_MAP_FACES) {
+        const PictureRead file = readPicture((dir / "cubemap" / (std::string(cubeFace.shortName) + ".png")).string());
+        EXPECT_EQ(difference(file.picture, cubeMapFile(cubeFace, sky512)).most, 0) << cubeFace.shortName;
+    }
+}
+
+TEST_F(Import, AnEquirectangularJpegPanoramaLooksTheRightWay)
+{
+    // A panorama painted from directions (straight ahead at the centre column, right turning
+    // right, up at the top), so an import that turned or mirrored it would not match the sky.
+    const int32_t width = 2048;
+    Picture panorama = makePicture(width, width / 2, 0);
+    const double pi = 3.14159265358979323846;
+    for (int32_t y = 0; y < width / 2; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const double longitude = ((x + 0.5) / width - 0.5) * 2 * pi;
+            const double latitude = pi / 2 - (y + 0.5) / (width / 2) * pi;
+            const Vec3 d{std::cos(latitude) * std::sin(longitude), std::sin(latitude), -std::cos(latitude) * std::cos(longitude)};
+            setPictureAt(panorama, x, y, skyColour(d, 2 * pi / width));
+        }
+    ASSERT_TRUE(writeJpeg(panorama, (dir / "pano.jpg").string()));
+    const std::array<Picture, FACE_COUNT> faces = imported(dir / "pano.jpg");
+    const std::array<Picture, FACE_COUNT> sky = testSky(FACE_SIZE);
+    for (int face = 0; face < FACE_COUNT; ++face)
+        EXPECT_LT(difference(faces[static_cast<size_t>(face)], sky[static_cast<size_t>(face)]).mean, 3.0) << SKY_FACES[face].name;
+    EXPECT_NE(lastSummary.find("sampled from the panorama (2048 x 1024)"), std::string::npos) << lastSummary;
+}
+
+// --- refusals ---------------------------------------------------------------------------------
+
+TEST(ImportNames, FamiliesAreFoundAndIncompleteOnesSayWhatIsMissing)
+{
+    struct NamesCase {
+        std::vector<std::string> files;
+        std::string error;  // empty: a family is found
+    };
+    const NamesCase cases[] = {
+        {{"px.png", "nx.png", "py.png", "nz.png", "pz.png", "notes.txt"}, "found px nx py pz nz, missing ny/negy"},
+        {{"sky_up.png", "sky_down.png", "sky_right.png", "sky_left.png", "sky_back.png"}, "found sky_up sky_down sky_right sky_left sky_back, missing sky_ft/front"},
+        {{"skyup.bmp", "skydn.bmp", "skyrt.bmp", "skylf.bmp", "skyft.bmp", "skybk.bmp", "readme.md"}, ""},
+        {{"a_up.png", "a_dn.png", "a_rt.png", "a_lf.png", "a_ft.png", "a_bk.png", "px.jpg", "nx.jpg", "py.jpg", "ny.jpg", "pz.jpg", "nz.jpg"},
+         "more than one set of six faces: face names a_*, cube-map names *"},
+        {{"up.png", "top.png", "dn.png", "rt.png", "lf.png", "ft.png", "bk.png"}, "top.png and up.png are the same face"},
+        {{"photo.png", "notes.txt"}, "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)"},
+        {{"Sky_PosX.PNG", "Sky_NegX.PNG", "Sky_PosY.PNG", "Sky_NegY.PNG", "Sky_PosZ.PNG", "Sky_NegZ.PNG"}, ""},
+    };
+    for (const NamesCase& c : cases) {
+        std::vector<std::string> sorted = c.files;
+        std::sort(sorted.begin(), sorted.end());
+        const FamilyMatch match = matchFamily(sorted);
+        EXPECT_EQ(match.error, c.error) << c.files[0];
+    }
+}
+
+TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
+{
+    const std::array<Picture, FACE_COUNT> sky = testSky(64);
+    const auto sixFaces = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        for (int face = 0; face < FACE_COUNT; ++face)
+            writePng(sky[static_cast<size_t>(face)], (folder / (std::string("f_") + SKY_FACES[face].name + ".png")).string());
+    };
+    struct BadCase {
+        const char* title;
+        std::function<void(const fs::path&)> make;  // makes dir / "source"
+        std::string argument;                        // the source given, relative to dir
+        std::string named;                           // the file the line names, relative to dir
+        std::string reason;
+    };
+    const auto png = [](const fs::path& folder, const char* name, int32_t width, int32_t height) {
+        fs::create_directories(folder);
+        writePng(makePicture(width, height, 0), (folder / name).string());
+    };
+    const std::vector<BadCase> cases = {
+        {"missing source", [](const fs::path&) {}, "nothing", "nothing", "missing"},
+        {"empty folder", [](const fs::path& s) { fs::create_directories(s); }, "source", "source",
+         "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)"},
+        {"incomplete", [&](const fs::path& s) { sixFaces(s); fs::remove(s / "f_back.png"); }, "source", "source",
+         "found f_up f_down f_right f_left f_front, missing f_bk/back"},
+        {"not a picture", [&](const fs::path& s) { sixFaces(s); writeAllBytes((s / "f_left.png").string(), {'h', 'i'}); },
+         "source", "source/f_left.png", "not a picture"},
+        {"cut short", [&](const fs::path& s) { sixFaces(s); fs::resize_file(s / "f_right.png", 200); }, "source",
+         "source/f_right.png", "cut short"},
+        {"not square", [&](const fs::path& s) { sixFaces(s); png(s, "f_up.png", 64, 32); }, "source", "source/f_up.png",
+         "not square (64 x 32), so not a cube face"},
+        {"wrong shape", [&](const fs::path& s) { png(s, "p.png", 300, 100); }, "source/p.png", "source/p.png",
+         "300 x 100 is neither 4:3 (a 4 x 3 cross) nor 2:1 (an equirectangular panorama)"},
+        {"cross off the grid", [&](const fs::path& s) { png(s, "c.png", 6, 8); }, "source/c.png --layout cross", "source/c.png",
+         "6 x 8 is not a 4 x 3 cross (4:3, width divisible by 4)"},
+        {"over 32768 a side", [&](const fs::path& s) { png(s, "w.png", 40000, 1); }, "source/w.png", "source/w.png",
+         "over 32768 pixels on a side (40000 x 1)"},
+        {"over 1 GiB decoded", [&](const fs::path& s) { fs::create_directories(s); writeAllBytes((s / "big.png").string(), pngHeaderOnly(20000, 20000)); },
+         "source/big.png", "source/big.png", "over 1 GiB decoded (20000 x 20000)"},
+        {"a folder as a cross", [&](const fs::path& s) { sixFaces(s); }, "source --layout cross", "source",
+         "a folder, and --layout cross or equirect takes one picture"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        const fs::path source = dir / "source";
+        fs::remove_all(source);
+        c.make(source);
+        for (const bool outputExists : {true, false}) {
+            const fs::path out = dir / "out";
+            fs::remove_all(out);
+            if (outputExists) {
+                fs::create_directories(out);
+                writeAllBytes((out / "keep.txt").string(), {'k'});
+            }
+            const std::map<std::string, std::string> before = snapshot(out);
+            const std::string argument = (dir / c.argument).string();
+            const size_t space = argument.find(' ');
+            const std::string arguments = quoted(argument.substr(0, space)) + (space == std::string::npos ? "" : argument.substr(space));
+            const Outcome result = run("import " + arguments + " " + quoted(out));
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "skyface: " + (dir / c.named).string() + ": " + c.reason + "\n");
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(snapshot(out), before);
+            EXPECT_EQ(fs::exists(out), outputExists);
+        }
+    }
+}
+
+TEST_F(Import, FacesAlreadyThereAreKeptUnlessForced)
+{
+    const fs::path sky = dir / "sky";
+    ASSERT_EQ(run("generate " + quoted(sky)).status, 0);
+    ASSERT_EQ(run("export " + quoted(sky) + " " + quoted(dir / "cubemap") + " --layout cubemap").status, 0);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    writeAllBytes((out / "skyup.bmp").string(), {'o', 'l', 'd'});
+    writeAllBytes((out / "skybk.bmp").string(), {'o', 'l', 'd'});
+    const std::map<std::string, std::string> before = snapshot(out);
+    const Outcome refused = run("import " + quoted(dir / "cubemap") + " " + quoted(out));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "skyface: " + out.string() + ": already holds skyup.bmp skybk.bmp (--force replaces them)\n");
+    EXPECT_EQ(snapshot(out), before);
+    const Outcome forced = run("import " + quoted(dir / "cubemap") + " " + quoted(out) + " --force");
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    const std::array<Picture, FACE_COUNT> faces = loaded(out);
+    const std::array<Picture, FACE_COUNT> original = loaded(sky);
+    for (int face = 0; face < FACE_COUNT; ++face)
+        EXPECT_EQ(difference(faces[static_cast<size_t>(face)], original[static_cast<size_t>(face)]).most, 0);
+    // Nothing but the six faces: no temporaries left behind.
+    EXPECT_EQ(snapshot(out).size(), size_t{FACE_COUNT});
+}
+
+TEST_F(Import, UsageErrorsSayWhatIsWrongThenTheUsage)
+{
+    const fs::path sky = dir / "sky";
+    ASSERT_EQ(run("generate " + quoted(sky)).status, 0);
+    struct UsageCase {
+        std::string arguments;
+        std::string firstLine;
+    };
+    const std::string s = quoted(sky);
+    const UsageCase cases[] = {
+        {"import " + s, "skyface import: takes SOURCE and OUTDIR"},
+        {"import " + s + " a b", "skyface import: takes SOURCE and OUTDIR"},
+        {"import " + s + " out --layout sphere", "skyface import: --layout takes folder, cross or equirect, not sphere"},
+        {"import " + s + " out --exposure", "skyface import: --exposure needs a value"},
+        {"import " + s + " out --exposure bright", "skyface import: --exposure takes a number of EV between -64 and 64, not bright"},
+        {"import " + s + " out --quick", "skyface import: unknown option --quick"},
+        {"export " + s + " out", "skyface export: needs --layout cubemap, cross or equirect"},
+        {"export " + s + " out --layout equirect --size 1001", "skyface export: --size of a panorama is its width and must be even, not 1001"},
+        {"export " + s + " out --layout cross --size 0", "skyface export: --size takes a whole number from 1 to 32768, not 0"},
+    };
+    for (const UsageCase& c : cases) {
+        const Outcome result = run(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments;
+        const std::vector<std::string> errLines = lines(result.err);
+        ASSERT_GT(errLines.size(), size_t{1}) << c.arguments;
+        EXPECT_EQ(errLines[0], c.firstLine);
+        EXPECT_EQ(errLines[1].rfind("usage: skyface", 0), 0u) << errLines[1];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,475 @@
+#include "import.h"
+
+#include "cross.h"
+#include "face_load.h"
+#include "picture_read.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+constexpr const char* EXTENSIONS[] = {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".hdr"};
+
+// Face names other tools give their files, in two kinds: names that say which face a file is
+// (taken as they are) and names of an OpenGL cube-map texture's faces (turned by the cube-map table).
+enum class NameKind { Face, CubeMap };
+
+struct FaceWord {
+    const char* word;
+    NameKind kind;
+    int32_t slot;  // SkyFace for Face names, CUBE_MAP_FACES index for CubeMap names
+};
+
+constexpr FaceWord FACE_WORDS[] = {
+    {"up", NameKind::Face, FACE_UP},        {"top", NameKind::Face, FACE_UP},
+    {"dn", NameKind::Face, FACE_DOWN},      {"down", NameKind::Face, FACE_DOWN},
+    {"bottom", NameKind::Face, FACE_DOWN},  {"rt", NameKind::Face, FACE_RIGHT},
+    {"right", NameKind::Face, FACE_RIGHT},  {"lf", NameKind::Face, FACE_LEFT},
+    {"left", NameKind::Face, FACE_LEFT},    {"ft", NameKind::Face, FACE_FRONT},
+    {"front", NameKind::Face, FACE_FRONT},  {"bk", NameKind::Face, FACE_BACK},
+    {"back", NameKind::Face, FACE_BACK},    {"px", NameKind::CubeMap, 0},
+    {"posx", NameKind::CubeMap, 0},         {"nx", NameKind::CubeMap, 1},
+    {"negx", NameKind::CubeMap, 1},         {"py", NameKind::CubeMap, 2},
+    {"posy", NameKind::CubeMap, 2},         {"ny", NameKind::CubeMap, 3},
+    {"negy", NameKind::CubeMap, 3},         {"pz", NameKind::CubeMap, 4},
+    {"posz", NameKind::CubeMap, 4},         {"nz", NameKind::CubeMap, 5},
+    {"negz", NameKind::CubeMap, 5},
+};
+
+// Files sharing a prefix and a kind of name: a family once each slot holds exactly one.
+struct Family {
+    NameKind kind;
+    std::string prefix;
+    std::array<std::vector<std::string>, FACE_COUNT> files;  // file names by slot
+    std::array<std::string, FACE_COUNT> stems;               // the name each file has without extension
+};
+
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The name's stem without an accepted picture extension, lower case; empty when not a picture name.
+std::string pictureStem(const std::string& fileName)
+{
+    const std::string name = lowered(fileName);
+    for (const char* extension : EXTENSIONS)
+        if (endsWith(name, extension) && name.size() > std::string(extension).size())
+            return name.substr(0, name.size() - std::string(extension).size());
+    return {};
+}
+
+bool complete(const Family& family)
+{
+    return std::all_of(family.files.begin(), family.files.end(), [](const auto& files) { return files.size() == 1; });
+}
+
+int32_t slotsFound(const Family& family)
+{
+    return static_cast<int32_t>(std::count_if(family.files.begin(), family.files.end(), [](const auto& files) { return !files.empty(); }));
+}
+
+// The slot's names the way this family would spell them: "sky_dn/down/bottom".
+std::string slotNames(const Family& family, int32_t slot)
+{
+    std::string names;
+    for (const FaceWord& word : FACE_WORDS)
+        if (word.kind == family.kind && word.slot == slot)
+            names += names.empty() ? family.prefix + word.word : std::string("/") + word.word;
+    return names;
+}
+
+std::string familyTitle(const Family& family)
+{
+    return (family.kind == NameKind::CubeMap ? "cube-map names " : "face names ") + family.prefix + "*";
+}
+
+FacePlacement slotPlacement(NameKind kind, int32_t slot)
+{
+    if (kind == NameKind::Face)
+        return {static_cast<SkyFace>(slot), {}};
+    const CubeMapFace& face = CUBE_MAP_FACES[slot];
+    // A file's rows run down along t and its columns right along s.
+    return placePicture(face.major, face.sAxis, face.tAxis);
+}
+
+// --- reading and placing faces ----------------------------------------------------------------
+
+struct ImportedFace {
+    Picture picture;
+    std::string source;  // the file, cross cell or panorama it came from
+    std::string done;    // what was done to it
+};
+
+using Faces = std::array<ImportedFace, FACE_COUNT>;
+
+std::string sizeText(int32_t width, int32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+void addPart(std::string& text, const std::string& part)
+{
+    if (!part.empty())
+        text += (text.empty() ? "" : ", ") + part;
+}
+
+// What turning a picture of width x height (as the file has it) onto a face did.
+std::string doneText(Orientation orientation, int32_t width, int32_t height, const std::string& note)
+{
+    std::string done = orientationName(orientation);
+    if (width > FACE_SIZE)
+        addPart(done, "reduced from " + sizeText(width, height));
+    else if (width < FACE_SIZE)
+        addPart(done, "enlarged from " + sizeText(width, height));
+    addPart(done, note);
+    return done.empty() ? "copied" : done;
+}
+
+// Turn first, then resize: a face already FACE_SIZE comes through pixel for pixel.
+Picture placedFace(Picture picture, Orientation orientation)
+{
+    return resized(oriented(std::move(picture), orientation), FACE_SIZE, FACE_SIZE);
+}
+
+int32_t fileWidthOf(const PictureRead& read) { return read.fileWidth > 0 ? read.fileWidth : read.picture.width; }
+int32_t fileHeightOf(const PictureRead& read) { return read.fileHeight > 0 ? read.fileHeight : read.picture.height; }
+
+std::string importFolder(const std::string& folder, const ImportOptions& options, Faces& faces)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (entry.is_regular_file(error))
+            names.push_back(entry.path().filename().string());
+    if (error)
+        return folder + ": cannot list the folder";
+    std::sort(names.begin(), names.end());
+    const FamilyMatch match = matchFamily(names);
+    if (!match.error.empty())
+        return folder + ": " + match.error;
+    ReadOptions readOptions;
+    readOptions.exposure = options.exposure;
+    // A JPEG face larger than the viewer's may decode straight to nearly its size.
+    readOptions.minWidth = FACE_SIZE;
+    readOptions.minHeight = FACE_SIZE;
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        const FamilyFile& file = match.files[static_cast<size_t>(face)];
+        const std::string path = (fs::path(folder) / file.fileName).string();
+        PictureRead read = readPicture(path, readOptions);
+        if (!read.error.empty())
+            return path + ": " + read.error;
+        const int32_t width = fileWidthOf(read);
+        const int32_t height = fileHeightOf(read);
+        if (width != height || read.picture.width != read.picture.height)
+            return path + ": not square (" + sizeText(width, height) + "), so not a cube face";
+        ImportedFace& imported = faces[static_cast<size_t>(face)];
+        imported.picture = placedFace(std::move(read.picture), file.placement.orientation);
+        imported.source = file.fileName;
+        imported.done = doneText(file.placement.orientation, width, height, read.note);
+    }
+    return {};
+}
+
+Picture cropped(const Picture& picture, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    Picture part = makePicture(width, height, 0);
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (int32_t y = 0; y < height; ++y) {
+        const size_t from = (static_cast<size_t>(top + y) * static_cast<size_t>(picture.width) + static_cast<size_t>(left)) * 3;
+        std::copy_n(picture.rgb.begin() + static_cast<std::ptrdiff_t>(from), rowBytes, part.rgb.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * rowBytes));
+    }
+    return part;
+}
+
+bool isCross(int32_t width, int32_t height)
+{
+    return width % CROSS_COLUMNS == 0 && static_cast<int64_t>(width) * CROSS_ROWS == static_cast<int64_t>(height) * CROSS_COLUMNS;
+}
+
+std::string importCross(const std::string& path, const PictureRead& read, const ReadOptions& readOptions, Faces& faces)
+{
+    const int32_t fileWidth = fileWidthOf(read);
+    const int32_t fileHeight = fileHeightOf(read);
+    if (!isCross(fileWidth, fileHeight))
+        return path + ": " + sizeText(fileWidth, fileHeight) + " is not a 4 x 3 cross (4:3, width divisible by 4)";
+    PictureRead whole;
+    const PictureRead* used = &read;
+    if (!isCross(read.picture.width, read.picture.height)) {
+        // Reduced decoding rounded the size off the cell grid: read it again at full size.
+        ReadOptions full = readOptions;
+        full.minWidth = fileWidth;
+        full.minHeight = fileHeight;
+        whole = readPicture(path, full);
+        if (!whole.error.empty())
+            return path + ": " + whole.error;
+        used = &whole;
+    }
+    const Picture& cross = used->picture;
+    const int32_t cell = cross.width / CROSS_COLUMNS;
+    const int32_t fileCell = fileWidth / CROSS_COLUMNS;
+    const std::string name = fs::path(path).filename().string();
+    for (const CrossCell& crossCell : CROSS_CELLS) {
+        // A cell's pixel (u, v) looks along forward + u * right + v * up, v upward: rows run down.
+        const FacePlacement placement = placePicture(crossCell.forward, crossCell.right, -1 * crossCell.up);
+        ImportedFace& imported = faces[static_cast<size_t>(placement.face)];
+        imported.picture = placedFace(cropped(cross, crossCell.column * cell, crossCell.row * cell, cell, cell), placement.orientation);
+        imported.source = name + " column " + std::to_string(crossCell.column + 1) + " row " + std::to_string(crossCell.row + 1);
+        imported.done = doneText(placement.orientation, fileCell, fileCell, used->note);
+    }
+    return {};
+}
+
+std::string importPicture(const std::string& path, const ImportOptions& options, Faces& faces)
+{
+    ReadOptions readOptions;
+    readOptions.exposure = options.exposure;
+    // A panorama shows a face all it can at panoramaWidthFor(FACE_SIZE) columns (a cross needs
+    // fewer), so a larger JPEG may decode at 1/2, 1/4 or 1/8 and save most of its decoding.
+    readOptions.minWidth = panoramaWidthFor(FACE_SIZE);
+    const PictureRead read = readPicture(path, readOptions);
+    if (!read.error.empty())
+        return path + ": " + read.error;
+    const int32_t width = fileWidthOf(read);
+    const int32_t height = fileHeightOf(read);
+    ImportLayout layout = options.layout;
+    if (layout == ImportLayout::Detect) {
+        if (static_cast<int64_t>(width) * 3 == static_cast<int64_t>(height) * 4)
+            layout = ImportLayout::Cross;
+        else if (width == 2 * static_cast<int64_t>(height))
+            layout = ImportLayout::Equirect;
+        else
+            return path + ": " + sizeText(width, height) + " is neither 4:3 (a 4 x 3 cross) nor 2:1 (an equirectangular panorama)";
+    }
+    if (layout == ImportLayout::Cross)
+        return importCross(path, read, readOptions, faces);
+    const std::array<Picture, FACE_COUNT> sampled = facesFromPanorama(read.picture, FACE_SIZE);
+    std::string done = "sampled from the panorama (" + sizeText(width, height);
+    addPart(done, read.note);
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        ImportedFace& imported = faces[static_cast<size_t>(face)];
+        imported.picture = sampled[static_cast<size_t>(face)];
+        imported.source = fs::path(path).filename().string();
+        imported.done = done + ")";
+    }
+    return {};
+}
+
+// --- writing all six or none ------------------------------------------------------------------
+
+std::vector<std::string> faceFilesIn(const std::string& folder)
+{
+    std::vector<std::string> present;
+    for (const SkyFaceName& face : SKY_FACES) {
+        std::error_code error;
+        if (fs::symlink_status(fs::path(folder) / face.fileName, error).type() != fs::file_type::not_found)
+            present.push_back(face.fileName);
+    }
+    return present;
+}
+
+std::string writeAll(const std::string& outDir, const Faces& faces)
+{
+    std::error_code error;
+    const bool made = !fs::exists(outDir, error);
+    if (made && !fs::create_directories(outDir, error))
+        return outDir + ": cannot make the folder";
+    // Temporary names in the folder itself, so the final renames stay on one file system and a
+    // failure before them leaves nothing behind.
+    std::vector<fs::path> temporaries;
+    const auto undo = [&] {
+        for (const fs::path& path : temporaries)
+            fs::remove(path, error);
+        if (made)
+            fs::remove(outDir, error);
+    };
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        const fs::path temporary = fs::path(outDir) / ("." + std::string(SKY_FACES[face].fileName) + ".import-" + std::to_string(getpid()));
+        temporaries.push_back(temporary);
+        if (!writeBmp24(faces[static_cast<size_t>(face)].picture, temporary.string())) {
+            undo();
+            return temporary.string() + ": cannot write";
+        }
+    }
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        fs::rename(temporaries[static_cast<size_t>(face)], fs::path(outDir) / SKY_FACES[face].fileName, error);
+        if (error) {
+            temporaries.erase(temporaries.begin(), temporaries.begin() + face);
+            undo();
+            return (fs::path(outDir) / SKY_FACES[face].fileName).string() + ": cannot rename into place";
+        }
+    }
+    return {};
+}
+
+bool parseExposure(const std::string& text, double& exposure)
+{
+    char* end = nullptr;
+    exposure = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(exposure) && std::abs(exposure) <= 64;
+}
+
+int usageError(const std::string& what, const char* usage)
+{
+    std::fprintf(stderr, "skyface import: %s\n%s", what.c_str(), usage);
+    return EXIT_USAGE;
+}
+
+}  // namespace
+
+FamilyMatch matchFamily(const std::vector<std::string>& fileNames)
+{
+    std::map<std::pair<NameKind, std::string>, Family> families;
+    for (const std::string& fileName : fileNames) {
+        const std::string stem = pictureStem(fileName);
+        for (const FaceWord& word : FACE_WORDS) {
+            if (stem.empty() || !endsWith(stem, word.word))
+                continue;
+            const std::string prefix = stem.substr(0, stem.size() - std::string(word.word).size());
+            Family& family = families[{word.kind, prefix}];
+            family.kind = word.kind;
+            family.prefix = prefix;
+            family.files[static_cast<size_t>(word.slot)].push_back(fileName);
+            family.stems[static_cast<size_t>(word.slot)] = stem;
+        }
+    }
+    FamilyMatch match;
+    std::vector<const Family*> whole;
+    const Family* best = nullptr;
+    for (const auto& [key, family] : families) {
+        if (complete(family))
+            whole.push_back(&family);
+        if (best == nullptr || slotsFound(family) > slotsFound(*best))
+            best = &family;
+    }
+    if (whole.size() > 1) {
+        match.error = "more than one set of six faces:";
+        for (const Family* family : whole)
+            match.error += (family == whole.front() ? " " : ", ") + familyTitle(*family);
+        return match;
+    }
+    if (whole.empty()) {
+        if (best == nullptr) {
+            match.error = "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)";
+            return match;
+        }
+        std::string found, missing, twice;
+        for (int32_t slot = 0; slot < FACE_COUNT; ++slot) {
+            const std::vector<std::string>& files = best->files[static_cast<size_t>(slot)];
+            if (files.empty())
+                missing += (missing.empty() ? "" : " ") + slotNames(*best, slot);
+            else
+                found += (found.empty() ? "" : " ") + best->stems[static_cast<size_t>(slot)];
+            if (files.size() > 1 && twice.empty())
+                twice = files[0] + " and " + files[1] + " are the same face";
+        }
+        match.error = twice.empty() ? "found " + found + ", missing " + missing : twice;
+        return match;
+    }
+    const Family& family = *whole.front();
+    for (int32_t slot = 0; slot < FACE_COUNT; ++slot) {
+        const FacePlacement placement = slotPlacement(family.kind, slot);
+        match.files[static_cast<size_t>(placement.face)] = {family.files[static_cast<size_t>(slot)][0], placement};
+    }
+    return match;
+}
+
+ImportResult importSky(const std::string& source, const std::string& outDir, const ImportOptions& options)
+{
+    ImportResult result;
+    std::error_code error;
+    const fs::file_status status = fs::status(source, error);
+    if (!fs::exists(status)) {
+        result.error = source + ": missing";
+        return result;
+    }
+    const bool folder = fs::is_directory(status);
+    if (options.layout == ImportLayout::Folder && !folder) {
+        result.error = source + ": not a folder, and --layout folder takes one";
+        return result;
+    }
+    if (folder && options.layout != ImportLayout::Detect && options.layout != ImportLayout::Folder) {
+        result.error = source + ": a folder, and --layout cross or equirect takes one picture";
+        return result;
+    }
+    if (fs::exists(outDir, error) && !fs::is_directory(outDir, error)) {
+        result.error = outDir + ": not a folder";
+        return result;
+    }
+    const std::vector<std::string> present = faceFilesIn(outDir);
+    if (!present.empty() && !options.force) {
+        std::string names;
+        for (const std::string& name : present)
+            names += (names.empty() ? "" : " ") + name;
+        result.error = outDir + ": already holds " + names + " (--force replaces them)";
+        return result;
+    }
+    Faces faces;
+    result.error = folder ? importFolder(source, options, faces) : importPicture(source, options, faces);
+    if (result.error.empty())
+        result.error = writeAll(outDir, faces);
+    if (!result.error.empty())
+        return result;
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        const ImportedFace& imported = faces[static_cast<size_t>(face)];
+        result.lines.push_back(statusLine(SKY_FACES[face].name, SKY_FACES[face].fileName, "from " + imported.source + ": " + imported.done));
+    }
+    return result;
+}
+
+int importCommand(const std::vector<std::string>& args, const char* usage)
+{
+    ImportOptions options;
+    std::vector<std::string> operands;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--force") {
+            options.force = true;
+        } else if (arg == "--layout" || arg == "--exposure") {
+            if (i + 1 == args.size())
+                return usageError(arg + " needs a value", usage);
+            const std::string& value = args[++i];
+            if (arg == "--exposure") {
+                if (!parseExposure(value, options.exposure))
+                    return usageError("--exposure takes a number of EV between -64 and 64, not " + value, usage);
+            } else if (value == "folder" || value == "cross" || value == "equirect") {
+                options.layout = value == "folder" ? ImportLayout::Folder : value == "cross" ? ImportLayout::Cross : ImportLayout::Equirect;
+            } else {
+                return usageError("--layout takes folder, cross or equirect, not " + value, usage);
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + arg, usage);
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (operands.size() != 2)
+        return usageError("takes SOURCE and OUTDIR", usage);
+    const ImportResult result = importSky(operands[0], operands[1], options);
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "skyface: %s\n", result.error.c_str());
+        return EXIT_FAILED;
+    }
+    for (const std::string& line : result.lines)
+        std::printf("%s\n", line.c_str());
+    return EXIT_DONE;
+}
