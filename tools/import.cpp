@@ -3,6 +3,7 @@
 #include "cross.h"
 #include "face_load.h"
 #include "picture_read.h"
+#include "seams.h"
 
 #include <unistd.h>
 
@@ -393,6 +394,35 @@ FamilyMatch matchFamily(const std::vector<std::string>& fileNames)
     return match;
 }
 
+// The seams of the faces as imported, judged by check's rules. With fit, a change the rules ask
+// for is applied and described; without, check's lines are kept for the user to read.
+std::vector<std::string> judgeAndFit(Faces& faces, bool fit)
+{
+    std::array<Picture, FACE_COUNT> pictures;
+    for (size_t face = 0; face < FACE_COUNT; ++face)
+        pictures[face] = faces[face].picture;
+    const SeamJudgement judgement = judgeSeams(pictures);
+    if (judgement.verdict == SeamVerdict::JOIN || judgement.verdict == SeamVerdict::NOT_MEASURED)
+        return {};
+    if (!fit || judgement.verdict != SeamVerdict::CHANGE)
+        return judgement.lines;
+
+    const std::array<Picture, FACE_COUNT> fitted = arranged(pictures, judgement.arrangement);
+    const Faces before = faces;
+    std::vector<std::string> changed;
+    for (size_t face = 0; face < FACE_COUNT; ++face) {
+        const ImportedFace& from = before[static_cast<size_t>(judgement.arrangement.source[face])];
+        const std::string turn = orientationName(judgement.arrangement.orientation[face]);
+        faces[face].picture = fitted[face];
+        faces[face].source = from.source;
+        faces[face].done = from.done + (turn.empty() ? "" : ", then " + turn + " to fit");
+    }
+    for (const std::string& line : judgement.lines)
+        if (line.rfind("seams: ", 0) != 0)  // the changes, not the edges that did not join
+            changed.push_back("fitted: " + line);
+    return changed;
+}
+
 ImportResult importSky(const std::string& source, const std::string& outDir, const ImportOptions& options)
 {
     ImportResult result;
@@ -426,6 +456,8 @@ ImportResult importSky(const std::string& source, const std::string& outDir, con
     Faces faces;
     result.error = folder ? importFolder(source, options, faces) : importPicture(source, options, faces);
     if (result.error.empty())
+        result.seamLines = judgeAndFit(faces, options.fit);
+    if (result.error.empty())
         result.error = writeAll(outDir, faces);
     if (!result.error.empty())
         return result;
@@ -444,6 +476,8 @@ int importCommand(const std::vector<std::string>& args, const char* usage)
         const std::string& arg = args[i];
         if (arg == "--force") {
             options.force = true;
+        } else if (arg == "--fit") {
+            options.fit = true;
         } else if (arg == "--layout" || arg == "--exposure") {
             if (i + 1 == args.size())
                 return usageError(arg + " needs a value", usage);
@@ -471,5 +505,7 @@ int importCommand(const std::vector<std::string>& args, const char* usage)
     }
     for (const std::string& line : result.lines)
         std::printf("%s\n", line.c_str());
+    for (const std::string& line : result.seamLines)
+        std::fprintf(options.fit ? stdout : stderr, "%s\n", line.c_str());
     return EXIT_DONE;
 }

@@ -15,6 +15,7 @@ struct ImportOptions {
     ImportLayout layout = ImportLayout::Detect;  // Detect: a folder, else by the picture's shape
     bool force = false;                          // replace face files already in the output folder
     double exposure = 0.0;                       // EV added before HDR pictures are tone-mapped
+    bool fit = false;                            // turn, mirror or swap faces as the seams ask
 };
 
 // One file of a folder source and how it lies on the viewer's face.
@@ -31,13 +32,17 @@ struct FamilyMatch {
 };
 FamilyMatch matchFamily(const std::vector<std::string>& fileNames);
 
-// What importing did: one summary line per face, or the one-line reason nothing was written.
+// What importing did: one summary line per face, or the one-line reason nothing was written. The
+// seams are judged as check judges them: with fit, seamLines says what was changed to make them
+// join; without, they are check's lines for faces that do not plainly join (none when they do).
 struct ImportResult {
     std::vector<std::string> lines;
+    std::vector<std::string> seamLines;
     std::string error;
 };
 ImportResult importSky(const std::string& source, const std::string& outDir, const ImportOptions& options);
 
 // skyface import's arguments to its exit status: 0 done, 1 failed (one line on standard error),
-// 2 usage error (what is wrong, then usage).
+// 2 usage error (what is wrong, then usage). The summary goes to standard output, with what --fit
+// changed; seam lines without --fit go to standard error.
 int importCommand(const std::vector<std::string>& args, const char* usage);

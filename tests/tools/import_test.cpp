@@ -633,6 +633,71 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
     }
 }
 
+// Faces misplaced the ways naming families disagree: without --fit they come in as named and the
+// seam lines say what is wrong; with --fit they come in as the sky they are.
+TEST_F(Import, FitPutsMisplacedFacesRightAndWithoutItTheSeamsAreSaid)
+{
+    using Sky = std::array<Picture, FACE_COUNT>;
+    const Sky sky = testSky(FACE_SIZE);
+    const auto turnedFace = [](SkyFace face, Orientation orientation) {
+        return [face, orientation](Sky& faces) { faces[face] = oriented(faces[face], orientation); };
+    };
+    const auto swappedFaces = [](SkyFace a, SkyFace b) { return [a, b](Sky& faces) { std::swap(faces[a], faces[b]); }; };
+    const struct {
+        const char* name;
+        std::function<void(Sky&)> spoil;
+        const char* named;  // what the change line says was done
+    } cases[] = {
+        {"top_quarter_turn", turnedFace(FACE_UP, {1, false}), "skyup.bmp: turned a quarter turn clockwise"},
+        {"bottom_half_turn", turnedFace(FACE_DOWN, {2, false}), "skydn.bmp: turned a half turn"},
+        {"left_mirrored", turnedFace(FACE_LEFT, {0, true}), "skylf.bmp: mirrored left to right"},
+        {"right_and_left_swapped", swappedFaces(FACE_RIGHT, FACE_LEFT), "skyrt.bmp and skylf.bmp: swapped"},
+        {"all_sides_mirrored",
+         [](Sky& faces) {
+             for (const SkyFace side : {FACE_RIGHT, FACE_LEFT, FACE_FRONT, FACE_BACK})
+                 faces[side] = oriented(faces[side], {0, true});
+         },
+         "mirrored"},
+    };
+    constexpr const char* SUFFIXES[FACE_COUNT] = {"up", "dn", "rt", "lf", "ft", "bk"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sky spoilt = sky;
+        c.spoil(spoilt);
+        const fs::path source = dir / c.name;
+        fs::create_directories(source);
+        for (int face = 0; face < FACE_COUNT; ++face)
+            ASSERT_TRUE(writePng(spoilt[static_cast<size_t>(face)], (source / (std::string("sky_") + SUFFIXES[face] + ".png")).string()));
+
+        const Outcome asNamed = run("import " + quoted(source) + " " + quoted(dir / "as_named"));
+        EXPECT_EQ(asNamed.status, 0) << asNamed.err;
+        EXPECT_NE(asNamed.err.find(c.named), std::string::npos) << asNamed.err;
+        const Sky kept = loaded(dir / "as_named");
+        for (size_t face = 0; face < FACE_COUNT; ++face)
+            EXPECT_EQ(difference(kept[face], spoilt[face]).most, 0) << SKY_FACES[face].fileName;
+
+        const Outcome fitted = run("import --fit " + quoted(source) + " " + quoted(dir / "fitted"));
+        EXPECT_EQ(fitted.status, 0) << fitted.err;
+        EXPECT_EQ(fitted.err, "");
+        EXPECT_NE(fitted.out.find(std::string("fitted: ")), std::string::npos) << fitted.out;
+        EXPECT_NE(fitted.out.find(c.named), std::string::npos) << fitted.out;
+        const Sky put = loaded(dir / "fitted");
+        for (size_t face = 0; face < FACE_COUNT; ++face)
+            EXPECT_EQ(difference(put[face], sky[face]).most, 0) << SKY_FACES[face].fileName;
+        EXPECT_EQ(run("check " + quoted(dir / "fitted")).status, 0);
+        fs::remove_all(dir / "as_named");
+        fs::remove_all(dir / "fitted");
+    }
+
+    // A sky that joins: --fit changes nothing and says nothing more than the summary.
+    const fs::path right = dir / "right";
+    ASSERT_EQ(run("generate " + quoted(right)).status, 0);
+    const Outcome untouched = run("import --fit " + quoted(right) + " " + quoted(dir / "out"));
+    EXPECT_EQ(untouched.status, 0) << untouched.err;
+    EXPECT_EQ(untouched.err, "");
+    EXPECT_EQ(lines(untouched.out).size(), size_t{FACE_COUNT}) << untouched.out;
+}
+
 TEST_F(Import, FacesAlreadyThereAreKeptUnlessForced)
 {
     const fs::path sky = dir / "sky";
