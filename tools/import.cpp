@@ -2,12 +2,14 @@
 
 #include "cross.h"
 #include "face_load.h"
+#include "parallel.h"
 #include "picture_read.h"
 #include "seams.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -173,21 +175,36 @@ std::string importFolder(const std::string& folder, const ImportOptions& options
     // A JPEG face larger than the viewer's may decode straight to nearly its size.
     readOptions.minWidth = FACE_SIZE;
     readOptions.minHeight = FACE_SIZE;
-    for (int face = 0; face < FACE_COUNT; ++face) {
-        const FamilyFile& file = match.files[static_cast<size_t>(face)];
-        const std::string path = (fs::path(folder) / file.fileName).string();
-        PictureRead read = readPicture(path, readOptions);
-        if (!read.error.empty())
-            return path + ": " + read.error;
-        const int32_t width = fileWidthOf(read);
-        const int32_t height = fileHeightOf(read);
-        if (width != height || read.picture.width != read.picture.height)
-            return path + ": not square (" + sizeText(width, height) + "), so not a cube face";
-        ImportedFace& imported = faces[static_cast<size_t>(face)];
-        imported.picture = placedFace(std::move(read.picture), file.placement.orientation);
-        imported.source = file.fileName;
-        imported.done = doneText(file.placement.orientation, width, height, read.note);
-    }
+    // Each face is read and placed on its own, so the six share the cores: decoding dominates,
+    // and one picture's decoder runs on one thread. Which face failed first, in face order, is
+    // what is reported, whichever thread met it.
+    std::array<std::string, FACE_COUNT> errors;
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int face; (face = next++) < FACE_COUNT;) {
+            const FamilyFile& file = match.files[static_cast<size_t>(face)];
+            const std::string path = (fs::path(folder) / file.fileName).string();
+            PictureRead read = readPicture(path, readOptions);
+            if (!read.error.empty()) {
+                errors[static_cast<size_t>(face)] = path + ": " + read.error;
+                continue;
+            }
+            const int32_t width = fileWidthOf(read);
+            const int32_t height = fileHeightOf(read);
+            if (width != height || read.picture.width != read.picture.height) {
+                errors[static_cast<size_t>(face)] = path + ": not square (" + sizeText(width, height) + "), so not a cube face";
+                continue;
+            }
+            ImportedFace& imported = faces[static_cast<size_t>(face)];
+            imported.picture = placedFace(std::move(read.picture), file.placement.orientation);
+            imported.source = file.fileName;
+            imported.done = doneText(file.placement.orientation, width, height, read.note);
+        }
+    };
+    runOnCores(work);
+    for (const std::string& failed : errors)
+        if (!failed.empty())
+            return failed;
     return {};
 }
 
@@ -455,7 +472,8 @@ ImportResult importSky(const std::string& source, const std::string& outDir, con
     }
     Faces faces;
     result.error = folder ? importFolder(source, options, faces) : importPicture(source, options, faces);
-    if (result.error.empty())
+    // Only names can put a face in the wrong place: a cross or a panorama places every face itself.
+    if (result.error.empty() && folder)
         result.seamLines = judgeAndFit(faces, options.fit);
     if (result.error.empty())
         result.error = writeAll(outDir, faces);
