@@ -7,6 +7,7 @@
 #include "picture_read.h"
 #include "resample.h"
 #include "sky_paint.h"
+#include "support/process.h"
 #include "support/picture_files.h"
 
 #include <gtest/gtest.h>
@@ -27,42 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (const char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-std::string readText(const fs::path& path)
-{
-    std::string text;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return text;
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    std::fclose(file);
-    return text;
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string one; std::getline(in, one);)
-        result.push_back(one);
-    return result;
-}
 
 // Every file below folder and its bytes: what "untouched" compares.
 std::map<std::string, std::string> snapshot(const fs::path& folder)
@@ -198,18 +163,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome run(const std::string& arguments) const
-    {
-        const fs::path out = dir / "stdout.txt";
-        const fs::path err = dir / "stderr.txt";
-        const std::string command = quoted(SKYFACE_PATH) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
-        const int raw = std::system(command.c_str());
-        Outcome result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readText(out);
-        result.err = readText(err);
-        return result;
-    }
+    Outcome run(const std::string& arguments) const { return runProgram(SKYFACE_PATH, arguments, dir); }
 
     // The six faces in folder as the viewer loads them.
     static std::array<Picture, FACE_COUNT> loaded(const fs::path& folder)

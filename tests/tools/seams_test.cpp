@@ -6,6 +6,8 @@
 #include "seams.h"
 #include "sky_paint.h"
 
+#include "support/process.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,56 +30,11 @@ namespace {
 
 constexpr int32_t FACE_SIZE_HERE = 512;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (const char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-std::string readText(const fs::path& path)
-{
-    std::string text;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return text;
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    std::fclose(file);
-    return text;
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string one; std::getline(in, one);)
-        result.push_back(one);
-    return result;
-}
-
 // skyface with these arguments (shell words); its output lands in scratch.
 Outcome run(const fs::path& scratch, const std::string& arguments)
 {
-    const fs::path out = scratch / "stdout.txt";
-    const fs::path err = scratch / "stderr.txt";
-    const std::string command = quoted(SKYFACE_PATH) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
-    const int raw = std::system(command.c_str());
-    Outcome result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readText(out);
-    result.err = readText(err);
-    return result;
+    return runProgram(SKYFACE_PATH, arguments, scratch);
 }
-
 
 // Value noise over space: a hashed lattice value at each whole point, smoothly blended between.
 double lattice(int64_t x, int64_t y, int64_t z, uint64_t seed)

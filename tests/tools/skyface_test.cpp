@@ -3,6 +3,7 @@
 #include "platform/bmp.h"
 #include "platform/image.h"
 #include "sky/sky.h"
+#include "support/process.h"
 #include "support/bmp_writer.h"
 #include "support/cube_edges.h"
 
@@ -31,33 +32,6 @@ namespace {
 constexpr int32_t FACE = 512;
 constexpr uint32_t MAGENTA = 0xFF00FF;
 constexpr uint32_t BACKGROUND = 0x303030;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (const char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-std::string readText(const fs::path& path)
-{
-    std::string text;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return text;
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    std::fclose(file);
-    return text;
-}
 
 std::vector<uint8_t> readBytes(const fs::path& path)
 {
@@ -142,15 +116,6 @@ std::string line(int face, const std::string& status)
     return name + " " + SKY_FACES[face].fileName + "  " + status;
 }
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string one; std::getline(in, one);)
-        result.push_back(one);
-    return result;
-}
-
 class Skyface : public ::testing::Test {
 protected:
     void SetUp() override
@@ -167,16 +132,7 @@ protected:
     // skyface with these arguments (shell words), in workingDir if one is given.
     Outcome run(const std::string& arguments, const fs::path& workingDir = {}) const
     {
-        const fs::path out = dir / "stdout.txt";
-        const fs::path err = dir / "stderr.txt";
-        const std::string cd = workingDir.empty() ? "" : "cd " + quoted(workingDir) + " && ";
-        const std::string command = cd + quoted(SKYFACE_PATH) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
-        const int raw = std::system(command.c_str());
-        Outcome result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readText(out);
-        result.err = readText(err);
-        return result;
+        return runProgram(SKYFACE_PATH, arguments, dir, workingDir);
     }
 
     // A generated sky in dir/name.
