@@ -7,6 +7,9 @@
 
 namespace {
 
+// SkyFace is a signed enumeration; arrays indexed by it want an unsigned index.
+constexpr size_t slot(SkyFace face) { return static_cast<size_t>(face); }
+
 // --- The rules: every threshold the verdict uses, in levels of 255 or as ratios ---------------------
 
 // An edge joins when its seam stays within this of its roughness. Busy pictures leave some seam
@@ -327,13 +330,13 @@ Arrangement search(const EdgeCosts& costs)
     do {
         int32_t moved = 0;
         for (size_t i = 0; i < 4; ++i) {
-            trial.source[SIDE_FACES[i]] = order[i];
+            trial.source[slot(SIDE_FACES[i])] = order[i];
             moved += order[i] != SIDE_FACES[i] ? 1 : 0;
         }
         for (int32_t code = 0; code < ORIENTATIONS * ORIENTATIONS * ORIENTATIONS * ORIENTATIONS; ++code) {
             int32_t turned = 0;
             for (int32_t i = 0, rest = code; i < 4; ++i, rest /= ORIENTATIONS) {
-                trial.orientation[SIDE_FACES[i]] = orientationAt(rest % ORIENTATIONS);
+                trial.orientation[slot(SIDE_FACES[i])] = orientationAt(rest % ORIENTATIONS);
                 turned += rest % ORIENTATIONS != 0 ? 1 : 0;
             }
             double sideSum = 0;
@@ -394,7 +397,7 @@ std::vector<SkyFace> unseenChanges(const EdgeCosts& costs)
     for (size_t i = 0; i < 4; ++i)
         for (size_t j = i + 1; j < 4; ++j) {
             Arrangement change;
-            std::swap(change.source[SIDE_FACES[i]], change.source[SIDE_FACES[j]]);
+            std::swap(change.source[slot(SIDE_FACES[i])], change.source[slot(SIDE_FACES[j])]);
             singles.push_back(change);
         }
     const Arrangement asIs;
@@ -403,8 +406,8 @@ std::vector<SkyFace> unseenChanges(const EdgeCosts& costs)
         double before = 0, after = 0;
         int32_t touched = 0;
         for (const CubeEdge& edge : cubeEdges()) {
-            if (change.source[edge.faces[0]] == edge.faces[0] && change.source[edge.faces[1]] == edge.faces[1] &&
-                change.orientation[edge.faces[0]] == Orientation{} && change.orientation[edge.faces[1]] == Orientation{})
+            if (change.source[slot(edge.faces[0])] == edge.faces[0] && change.source[slot(edge.faces[1])] == edge.faces[1] &&
+                change.orientation[slot(edge.faces[0])] == Orientation{} && change.orientation[slot(edge.faces[1])] == Orientation{})
                 continue;
             // An edge that does not join as it is can confirm nothing.
             const double seam = costs.edgeSeam(edge, asIs.source.data(), asIs.orientation.data());
@@ -483,12 +486,12 @@ std::vector<std::string> changeLines(const EdgeCosts& costs, const Arrangement& 
         if (placed[start] || target.source[static_cast<size_t>(start)] == start)
             continue;
         std::vector<SkyFace> cycle;
-        for (SkyFace face = static_cast<SkyFace>(start); !placed[face]; face = target.source[face]) {
+        for (SkyFace face = static_cast<SkyFace>(start); !placed[slot(face)]; face = target.source[slot(face)]) {
             placed[face] = true;
             cycle.push_back(face);
         }
         for (const SkyFace face : cycle)
-            step.source[face] = target.source[face];
+            step.source[slot(face)] = target.source[slot(face)];
         // The orientation travels with its file, so faces left behind keep their own file's turn.
         for (int face = 0; face < FACE_COUNT; ++face)
             step.orientation[static_cast<size_t>(face)] = fileTurn[step.source[static_cast<size_t>(face)]];
@@ -500,7 +503,7 @@ std::vector<std::string> changeLines(const EdgeCosts& costs, const Arrangement& 
         } else {
             std::vector<std::string> belongs;
             for (const SkyFace face : cycle)
-                belongs.push_back(fileName(target.source[face]) + (belongs.empty() ? "'s picture" : "'s") + " belongs in " +
+                belongs.push_back(fileName(target.source[slot(face)]) + (belongs.empty() ? "'s picture" : "'s") + " belongs in " +
                                   fileName(face));
             finish(listed(names) + ": moved round; " + listed(belongs), "moving them back", "their");
         }
@@ -553,7 +556,7 @@ std::array<Picture, FACE_COUNT> arranged(const std::array<Picture, FACE_COUNT>& 
 {
     std::array<Picture, FACE_COUNT> result;
     for (size_t face = 0; face < FACE_COUNT; ++face)
-        result[face] = oriented(faces[arrangement.source[face]], arrangement.orientation[face]);
+        result[face] = oriented(faces[slot(arrangement.source[face])], arrangement.orientation[face]);
     return result;
 }
 

@@ -592,9 +592,9 @@ TEST_F(Import, FitPutsMisplacedFacesRightAndWithoutItTheSeamsAreSaid)
     using Sky = std::array<Picture, FACE_COUNT>;
     const Sky sky = testSky(FACE_SIZE);
     const auto turnedFace = [](SkyFace face, Orientation orientation) {
-        return [face, orientation](Sky& faces) { faces[face] = oriented(faces[face], orientation); };
+        return [face, orientation](Sky& faces) { faces[static_cast<size_t>(face)] = oriented(faces[static_cast<size_t>(face)], orientation); };
     };
-    const auto swappedFaces = [](SkyFace a, SkyFace b) { return [a, b](Sky& faces) { std::swap(faces[a], faces[b]); }; };
+    const auto swappedFaces = [](SkyFace a, SkyFace b) { return [a, b](Sky& faces) { std::swap(faces[static_cast<size_t>(a)], faces[static_cast<size_t>(b)]); }; };
     const struct {
         const char* name;
         std::function<void(Sky&)> spoil;
@@ -607,7 +607,7 @@ TEST_F(Import, FitPutsMisplacedFacesRightAndWithoutItTheSeamsAreSaid)
         {"all_sides_mirrored",
          [](Sky& faces) {
              for (const SkyFace side : {FACE_RIGHT, FACE_LEFT, FACE_FRONT, FACE_BACK})
-                 faces[side] = oriented(faces[side], {0, true});
+                 faces[static_cast<size_t>(side)] = oriented(faces[static_cast<size_t>(side)], {0, true});
          },
          "mirrored"},
     };

@@ -236,7 +236,7 @@ const std::vector<Fault>& faults()
         {"all_sides_mirrored",
          [](Faces& f) {
              for (const SkyFace side : {FACE_RIGHT, FACE_LEFT, FACE_FRONT, FACE_BACK})
-                 f[side] = mirroredLeftToRight(f[side]);
+                 f[static_cast<size_t>(side)] = mirroredLeftToRight(f[static_cast<size_t>(side)]);
          },
          {"skyrt.bmp: mirrored left to right; mirroring it back", "skylf.bmp: mirrored left to right; mirroring it back",
           "skyft.bmp: mirrored left to right; mirroring it back",
@@ -500,7 +500,7 @@ TEST_F(Seams, PicturesThatAreNotSixSquaresOfOneSizeAreNotMeasured)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Faces faces = good;
-        faces[test.face] = test.picture;
+        faces[static_cast<size_t>(test.face)] = test.picture;
         EXPECT_FALSE(measurable(faces));
         const SeamJudgement judgement = judgeSeams(faces);
         EXPECT_EQ(judgement.verdict, SeamVerdict::NOT_MEASURED);
