@@ -72,13 +72,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::filesystem::remove_all(folder);
 
-    const auto ratio = [&](const char* ours, const char* baseline) {
-        const double ourTime = reporter.times[ours].realMedian;
-        const double baseTime = reporter.times[baseline].realMedian;
-        if (ourTime > 0 && baseTime > 0)
-            std::printf("%-15s / %-12s = %.2f\n", ours, baseline, ourTime / baseTime);
-    };
-    ratio("judgeSixFaces", "loadSixFaces");
-    ratio("measureSixFaces", "loadSixFaces");
+    std::printf("\nRatios (against loading the six faces):\n");
+    printRatio(reporter, "judging the seams, search included", "judgeSixFaces", "loadSixFaces");
+    printRatio(reporter, "measuring the seams alone", "measureSixFaces", "loadSixFaces");
     return 0;
 }
