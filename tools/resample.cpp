@@ -12,7 +12,7 @@
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr unsigned MOST_PANORAMA_THREADS = 3;
+constexpr unsigned MOST_PANORAMA_THREADS = 4;
 
 size_t byteIndex(int32_t width, int32_t x, int32_t y)
 {
@@ -151,71 +151,6 @@ PanoramaPoint panoramaPoint(const Vec3& d, int32_t width, int32_t height)
     return {(longitude / (2 * PI) + 0.5) * width, (0.5 - latitude / PI) * height};
 }
 
-// The panorama row, in pixels from the top, of a direction: its latitude alone.
-double panoramaRow(const Vec3& d, int32_t height)
-{
-    return (0.5 - fastAtan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) / PI) * height;
-}
-
-// The columns [x0, x1) of a panorama row in pixels, each pixel by the part of it inside, wrapping
-// across the left and right edges (x1 - x0 at most the width): worked out once, summed on many rows.
-struct ColumnSpan {
-    int32_t first;     // the leftmost column, in [0, width)
-    int32_t count;     // columns touched, the partial ones at either end included
-    float leftShare;   // of the first column (the whole span when count is 1)
-    float rightShare;  // of the last column
-};
-
-ColumnSpan columnSpan(double x0, double x1, int32_t width)
-{
-    const int32_t left = static_cast<int32_t>(std::floor(x0));
-    const int32_t right = static_cast<int32_t>(std::ceil(x1)) - 1;
-    ColumnSpan span{left, right - left + 1, 0, 0};
-    while (span.first < 0)
-        span.first += width;
-    while (span.first >= width)
-        span.first -= width;
-    span.leftShare = static_cast<float>(span.count == 1 ? x1 - x0 : left + 1 - x0);
-    span.rightShare = static_cast<float>(x1 - right);
-    return span;
-}
-
-// Adds share times the row's sum over the span.
-void addColumns(const uint8_t* row, int32_t width, const ColumnSpan& span, float share, float sum[3])
-{
-    const uint8_t* at = row + static_cast<size_t>(span.first) * 3;
-    const float leftShare = share * span.leftShare;
-    float partial[3] = {at[0] * leftShare, at[1] * leftShare, at[2] * leftShare};
-    if (span.count > 1) {
-        uint32_t inner[3] = {0, 0, 0};
-        int32_t x = span.first;
-        for (int32_t k = 2; k < span.count; ++k) {
-            x = x + 1 == width ? 0 : x + 1;
-            at = row + static_cast<size_t>(x) * 3;
-            inner[0] += at[0];
-            inner[1] += at[1];
-            inner[2] += at[2];
-        }
-        x = x + 1 == width ? 0 : x + 1;
-        at = row + static_cast<size_t>(x) * 3;
-        const float rightShare = share * span.rightShare;
-        for (int c = 0; c < 3; ++c)
-            partial[c] += static_cast<float>(inner[c]) * share + at[c] * rightShare;
-    }
-    for (int c = 0; c < 3; ++c)
-        sum[c] += partial[c];
-}
-
-// Shares of the rows [y0, y1) in pixels, the rows held at the top and bottom edge.
-template <typename RowVisit>
-void visitRowSpan(int32_t height, double y0, double y1, RowVisit visit)
-{
-    const int32_t top = static_cast<int32_t>(std::floor(y0));
-    const int32_t bottom = static_cast<int32_t>(std::ceil(y1)) - 1;
-    for (int32_t y = top; y <= bottom; ++y)
-        visit(std::clamp(y, 0, height - 1), static_cast<float>(std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y))));
-}
-
 // A span around centre at least one pixel long: one pixel centred on a point averages the two
 // nearest pixel centres by their distance, which is bilinear interpolation, so spans no shorter
 // than that interpolate where the face is denser than the panorama and average where it is not.
@@ -230,58 +165,34 @@ Span spanAround(double a, double b, double longest)
     return {centre - half, centre + half};
 }
 
-void storeMean(const float sum[3], double area, uint8_t* to)
-{
-    const float scale = static_cast<float>(1 / area);
-    for (int c = 0; c < 3; ++c)
-        to[c] = rounded(sum[c] * scale);
-}
+// A texel's footprint box in panorama pixels: columns [x0, x1) counted from its task's first
+// column (so never negative, and past the panorama's width only where the box wraps), rows
+// [y0, y1) from the top (held at the top and bottom rows). Floats keep a face's table small;
+// they place an edge within a thousandth of a pixel even on a 16384-column panorama.
+struct Footprint {
+    float x0, x1, y0, y1;
+};
 
 // A side face stands upright: its columns keep one longitude and its rows run along latitude, so
-// the footprint box of a texel splits into a span of columns shared by its whole column and a
-// span of rows. Each panorama row is summed once per face column, then each texel sums rows.
+// a texel's columns are its face column's and its rows those its column's centre line crosses.
 bool facesUpright(const FaceFrame& frame)
 {
     return frame.sAxis.y == 0 && frame.tAxis.x == 0 && frame.tAxis.z == 0;
 }
 
-Picture uprightFaceFromPanorama(const Picture& panorama, const FaceFrame& frame, int32_t n)
+// The boxes of face rows [firstRow, endRow) in raw panorama pixels (columns not yet brought into
+// one turn), row by row.
+std::vector<Footprint> uprightFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h)
 {
-    const int32_t w = panorama.width;
-    const int32_t h = panorama.height;
     const auto direction = [&](double s, double t) { return frame.origin + s * frame.sAxis + t * frame.tAxis; };
-    const auto rowAt = [&](double s, double t) { return panoramaRow(direction(s, t), h); };
-    std::vector<ColumnSpan> columns(static_cast<size_t>(n));
-    std::vector<float> columnWeights(static_cast<size_t>(n));
+    std::vector<Span> columns(static_cast<size_t>(n));
     double previous = panoramaPoint(direction(0, 0.5), w, h).x;
     for (int32_t x = 0; x < n; ++x) {
         double next = panoramaPoint(direction((x + 1.0) / n, 0.5), w, h).x;
         next += next - previous > w / 2.0 ? -w : previous - next > w / 2.0 ? w : 0;
-        const Span span = spanAround(previous, next, w);
-        columns[static_cast<size_t>(x)] = columnSpan(span.from, span.to, w);
-        columnWeights[static_cast<size_t>(x)] = static_cast<float>(1 / (span.to - span.from));
+        columns[static_cast<size_t>(x)] = spanAround(previous, next, w);
         previous = next;
     }
-    // Latitude runs one way along a column, so the face's top and bottom edges bound its rows.
-    double firstRow = h, lastRow = 0;
-    for (int32_t x = 0; x < n; ++x)
-        for (const double t : {0.0, 1.0}) {
-            const double row = rowAt((x + 0.5) / n, t);
-            firstRow = std::min(firstRow, row - 1);
-            lastRow = std::max(lastRow, row + 1);
-        }
-    const int32_t top = std::clamp(static_cast<int32_t>(std::floor(firstRow)), 0, h - 1);
-    const int32_t bottom = std::clamp(static_cast<int32_t>(std::ceil(lastRow)), top, h - 1);
-    // Each row of the band, averaged over each face column's span.
-    const size_t bandRow = static_cast<size_t>(n) * 3;
-    std::vector<float> band(static_cast<size_t>(bottom - top + 1) * bandRow);
-    for (int32_t y = top; y <= bottom; ++y) {
-        const uint8_t* row = panorama.rgb.data() + byteIndex(w, 0, y);
-        float* out = band.data() + static_cast<size_t>(y - top) * bandRow;
-        for (int32_t x = 0; x < n; ++x, out += 3)
-            addColumns(row, w, columns[static_cast<size_t>(x)], columnWeights[static_cast<size_t>(x)], out);
-    }
-    // Then each texel over the rows its column's centre line crosses; one row of edges at a time.
     // Height depends on t alone and the distance across on s alone, so latitude is the angle of
     // the two: each is worked out once.
     std::vector<double> across(static_cast<size_t>(n));
@@ -293,37 +204,28 @@ Picture uprightFaceFromPanorama(const Picture& panorama, const FaceFrame& frame,
         const double height = direction(0.5, 1 - static_cast<double>(y) / n).y;
         return (0.5 - fastAtan2(height, across[static_cast<size_t>(x)]) / PI) * h;
     };
-    Picture face = blankPicture(n, n);
+    std::vector<Footprint> prints;
+    prints.reserve(static_cast<size_t>(endRow - firstRow) * static_cast<size_t>(n));
+    // One row of edges at a time, the row above kept from the last.
     std::vector<double> above(static_cast<size_t>(n)), below(static_cast<size_t>(n));
     for (int32_t x = 0; x < n; ++x)
-        above[static_cast<size_t>(x)] = edgeRow(x, 0);
-    for (int32_t y = 0; y < n; ++y) {
+        above[static_cast<size_t>(x)] = edgeRow(x, firstRow);
+    for (int32_t y = firstRow; y < endRow; ++y) {
         for (int32_t x = 0; x < n; ++x) {
             below[static_cast<size_t>(x)] = edgeRow(x, y + 1);
-            const Span span = spanAround(above[static_cast<size_t>(x)], below[static_cast<size_t>(x)], h);
-            float sum[3] = {0, 0, 0};
-            visitRowSpan(h, span.from, span.to, [&](int32_t row, float share) {
-                const float* mean = band.data() + static_cast<size_t>(std::clamp(row, top, bottom) - top) * bandRow + static_cast<size_t>(x) * 3;
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += mean[c] * share;
-            });
-            storeMean(sum, span.to - span.from, face.rgb.data() + byteIndex(n, x, y));
+            const Span& columnSpan = columns[static_cast<size_t>(x)];
+            const Span rowSpan = spanAround(above[static_cast<size_t>(x)], below[static_cast<size_t>(x)], h);
+            prints.push_back({static_cast<float>(columnSpan.from), static_cast<float>(columnSpan.to),
+                              static_cast<float>(rowSpan.from), static_cast<float>(rowSpan.to)});
         }
         std::swap(above, below);
     }
-    return face;
+    return prints;
 }
 
-// Each face texel takes the mean of the panorama over its footprint there: the box around its
-// four corners' panorama points, at least a pixel wide each way.
-Picture faceFromPanorama(const Picture& panorama, SkyFace face, int32_t n)
+// Any other face: the box around the panorama points of a texel's four corners.
+std::vector<Footprint> cornerFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h)
 {
-    const FaceFrame frame = faceFrame(face);
-    if (facesUpright(frame))
-        return uprightFaceFromPanorama(panorama, frame, n);
-    const int32_t w = panorama.width;
-    const int32_t h = panorama.height;
-    // One row of texel corners at a time, the row above kept from the last.
     struct Corner {
         PanoramaPoint point;
         bool atPole;  // every longitude meets here: the other corners say which the texel spans
@@ -334,10 +236,12 @@ Picture faceFromPanorama(const Picture& panorama, SkyFace face, int32_t n)
             row[static_cast<size_t>(x)] = {panoramaPoint(d, w, h), d.x * d.x + d.z * d.z < 1e-18};
         }
     };
+    std::vector<Footprint> prints;
+    prints.reserve(static_cast<size_t>(endRow - firstRow) * static_cast<size_t>(n));
+    // One row of corners at a time, the row above kept from the last.
     std::vector<Corner> above(static_cast<size_t>(n) + 1), below(static_cast<size_t>(n) + 1);
-    cornerRow(0, above);
-    Picture out = blankPicture(n, n);
-    for (int32_t y = 0; y < n; ++y) {
+    cornerRow(firstRow, above);
+    for (int32_t y = firstRow; y < endRow; ++y) {
         cornerRow(y + 1, below);
         for (int32_t x = 0; x < n; ++x) {
             const size_t i = static_cast<size_t>(x);
@@ -358,16 +262,206 @@ Picture faceFromPanorama(const Picture& panorama, SkyFace face, int32_t n)
             }
             const Span across = spanAround(minX, maxX, w);
             const Span down = spanAround(minY, maxY, h);
-            const ColumnSpan columns = columnSpan(across.from, across.to, w);
-            float sum[3] = {0, 0, 0};
-            visitRowSpan(h, down.from, down.to, [&](int32_t row, float share) {
-                addColumns(panorama.rgb.data() + byteIndex(w, 0, row), w, columns, share, sum);
-            });
-            storeMean(sum, (across.to - across.from) * (down.to - down.from), out.rgb.data() + byteIndex(n, x, y));
+            prints.push_back({static_cast<float>(across.from), static_cast<float>(across.to), static_cast<float>(down.from),
+                              static_cast<float>(down.to)});
         }
         std::swap(above, below);
     }
-    return out;
+    return prints;
+}
+
+// The panorama rows a box takes a share of, top and bottom included.
+int32_t topRow(const Footprint& print, int32_t h) { return std::clamp(static_cast<int32_t>(std::floor(print.y0)), 0, h - 1); }
+int32_t bottomRow(const Footprint& print, int32_t h) { return std::clamp(static_cast<int32_t>(std::ceil(print.y1)) - 1, 0, h - 1); }
+
+// One piece of the sampling: a band of one face's texel rows.
+struct SampleTask {
+    SkyFace face;
+    int32_t firstRow, endRow;
+};
+
+// What a task waits on: how many of the panorama's rows, top first, are final, and whether the
+// decoding was given up (then the task stops, its face unfinished).
+struct RowGate {
+    const std::atomic<int32_t>& rowsFinal;
+    const std::atomic<bool>& abandoned;
+
+    // False when the decoding was given up before row y was final.
+    bool waitFor(int32_t y) const
+    {
+        for (int32_t ready = rowsFinal.load(std::memory_order_acquire); ready <= y; ready = rowsFinal.load(std::memory_order_acquire)) {
+            if (abandoned.load(std::memory_order_acquire))
+                return false;
+            rowsFinal.wait(ready, std::memory_order_acquire);
+        }
+        return true;
+    }
+};
+
+// The task's texels, each the mean of the panorama over its footprint box, into out. The work runs
+// down the panorama one row at a time, as a decoder delivers them: each row is turned into running
+// sums over the columns the task touches, so any texel's share of the row costs two look-ups
+// however wide it is (the texels near the poles span thousands of columns), and a texel is
+// finished as soon as its last row has passed.
+void sampleTask(const Picture& panorama, const SampleTask& task, int32_t n, const RowGate& gate, Picture& out)
+{
+    const int32_t w = panorama.width;
+    const int32_t h = panorama.height;
+    const FaceFrame frame = faceFrame(task.face);
+    std::vector<Footprint> prints = facesUpright(frame) ? uprightFootprints(frame, n, task.firstRow, task.endRow, w, h)
+                                                        : cornerFootprints(frame, n, task.firstRow, task.endRow, w, h);
+    // Columns counted from half a turn before the face's centre, each box moved by whole turns to
+    // start within one turn of there. The boxes then cover [first, end): under a turn for a side
+    // face, which needs only those columns summed; else the whole row, with wrapping.
+    const int32_t reference = static_cast<int32_t>(std::floor(panoramaPoint(faceCentre(frame), w, h).x)) - w / 2;
+    double first = INFINITY, end = -INFINITY;
+    for (Footprint& print : prints) {
+        // In double, so a box starting at the reference never lands a rounding below it.
+        const double shift = reference + std::floor((static_cast<double>(print.x0) - reference) / w) * w;
+        print.x0 = static_cast<float>(print.x0 - shift);
+        print.x1 = static_cast<float>(print.x1 - shift);
+        first = std::min(first, static_cast<double>(print.x0));
+        end = std::max(end, static_cast<double>(print.x1));
+    }
+    int32_t windowStart = static_cast<int32_t>(std::floor(first));
+    int32_t windowLength = static_cast<int32_t>(std::ceil(end)) - windowStart;
+    const bool wraps = windowLength > w;
+    if (wraps) {
+        windowStart = 0;
+        windowLength = w;
+    }
+    for (Footprint& print : prints) {
+        print.x0 -= static_cast<float>(windowStart);
+        print.x1 -= static_cast<float>(windowStart);
+    }
+    // The panorama column of window column 0, and of any later one (under three turns on).
+    const int32_t startColumn = ((reference + windowStart) % w + w) % w;
+    const auto columnOf = [&](int32_t windowColumn) {
+        int32_t column = startColumn + windowColumn;
+        while (column >= w)
+            column -= w;
+        return column;
+    };
+    // Where the window runs past the right edge, its pixels are copied into one straight run.
+    const int32_t beforeEdge = std::min(windowLength, w - startColumn);
+    std::vector<uint8_t> windowPixels(windowLength > beforeEdge ? static_cast<size_t>(windowLength) * 3 : 0);
+
+    // The texels in the order their first row comes, by counting.
+    std::vector<uint32_t> firstAt(static_cast<size_t>(h) + 1, 0);
+    for (const Footprint& print : prints)
+        ++firstAt[static_cast<size_t>(topRow(print, h)) + 1];
+    for (size_t y = 1; y < firstAt.size(); ++y)
+        firstAt[y] += firstAt[y - 1];
+    std::vector<uint32_t> byFirstRow(prints.size());
+    {
+        std::vector<uint32_t> placed(firstAt.begin(), firstAt.end() - 1);
+        for (uint32_t i = 0; i < prints.size(); ++i)
+            byFirstRow[placed[static_cast<size_t>(topRow(prints[i], h))]++] = i;
+    }
+    const int32_t top = prints.empty() ? h : topRow(prints[byFirstRow.front()], h);
+    int32_t bottom = -1;
+    for (const Footprint& print : prints)
+        bottom = std::max(bottom, bottomRow(print, h));
+
+    // What each row needs of a box, worked out once: its end columns and their shares, its last row.
+    struct Columns {
+        int32_t left, right;  // window columns, right >= left
+        float leftShare, rightShare;
+    };
+    const auto columnsOf = [](const Footprint& print) {
+        // Both ends are at or past window column 0, so truncation is the floor.
+        const int32_t left = static_cast<int32_t>(print.x0);
+        int32_t right = static_cast<int32_t>(print.x1);
+        if (static_cast<float>(right) == print.x1)
+            --right;
+        right = std::max(left, right);
+        if (left == right)
+            return Columns{left, right, print.x1 - print.x0, 0.0f};
+        return Columns{left, right, static_cast<float>(left + 1) - print.x0, print.x1 - static_cast<float>(right)};
+    };
+    struct Texel {
+        Columns columns;
+        float y0, y1;
+        int32_t lastRow;
+        float scale;  // 1 / the box's area
+    };
+    std::vector<Texel> texels(prints.size());
+    for (size_t i = 0; i < prints.size(); ++i) {
+        const Footprint& print = prints[i];
+        texels[i] = {columnsOf(print), print.y0, print.y1, bottomRow(print, h), 1.0f / ((print.x1 - print.x0) * (print.y1 - print.y0))};
+    }
+    prints = std::vector<Footprint>();
+    // A side face's texels share their face column's columns: each row is summed once a column.
+    const bool byFaceColumn = facesUpright(frame);
+    std::vector<float> columnSums(byFaceColumn ? static_cast<size_t>(n) * 3 : 0);
+
+    std::vector<float> sums(texels.size() * 3, 0.0f);
+    std::vector<uint32_t> active;
+    // Per channel, running[3 k + c] is the sum of window columns [0, k): window columns [a, b)
+    // sum to running at b less running at a, the wrap split in two.
+    std::vector<uint32_t> running((static_cast<size_t>(windowLength) + 1) * 3);
+    const uint8_t* row = nullptr;
+    const auto addColumns = [&](const Columns& columns, float share, float* sum) {
+        const uint8_t* leftPixel = row + static_cast<size_t>(columnOf(columns.left)) * 3;
+        const uint8_t* rightPixel = row + static_cast<size_t>(columnOf(columns.right)) * 3;
+        const int32_t from = columns.left + 1;
+        const int32_t to = std::max(from, columns.right);
+        const uint32_t* a = running.data() + static_cast<size_t>(from) * 3;
+        const uint32_t* b = running.data() + static_cast<size_t>(std::min(to, windowLength)) * 3;
+        const uint32_t* c = running.data() + static_cast<size_t>(std::max(0, to - windowLength)) * 3;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t inner = b[k] - a[k] + c[k];  // c is zero (window column 0) unless it wraps
+            sum[k] += share * (columns.leftShare * leftPixel[k] + static_cast<float>(inner) + columns.rightShare * rightPixel[k]);
+        }
+    };
+    for (int32_t y = top; y <= bottom; ++y) {
+        if (!gate.waitFor(y))
+            return;
+        row = panorama.rgb.data() + byteIndex(w, 0, y);
+        const uint8_t* pixel = row + static_cast<size_t>(startColumn) * 3;
+        if (!windowPixels.empty()) {
+            std::copy_n(pixel, static_cast<size_t>(beforeEdge) * 3, windowPixels.begin());
+            std::copy_n(row, static_cast<size_t>(windowLength - beforeEdge) * 3, windowPixels.begin() + static_cast<std::ptrdiff_t>(beforeEdge) * 3);
+            pixel = windowPixels.data();
+        }
+        // Three separate totals: one chain of additions each, held in registers.
+        uint32_t red = 0, green = 0, blue = 0;
+        uint32_t* at = running.data() + 3;
+        for (int32_t k = 0; k < windowLength; ++k, pixel += 3, at += 3) {
+            at[0] = red += pixel[0];
+            at[1] = green += pixel[1];
+            at[2] = blue += pixel[2];
+        }
+        if (byFaceColumn) {
+            std::fill(columnSums.begin(), columnSums.end(), 0.0f);
+            for (int32_t x = 0; x < n && static_cast<size_t>(x) < texels.size(); ++x)
+                addColumns(texels[static_cast<size_t>(x)].columns, 1.0f, columnSums.data() + static_cast<size_t>(x) * 3);
+        }
+        active.insert(active.end(), byFirstRow.begin() + firstAt[static_cast<size_t>(y)], byFirstRow.begin() + firstAt[static_cast<size_t>(y) + 1]);
+        size_t kept = 0;
+        for (const uint32_t i : active) {
+            const Texel& texel = texels[i];
+            // The part of this row inside the box; the rows beyond the top and bottom count as those.
+            const float share = std::min(texel.y1, y == h - 1 ? texel.y1 : static_cast<float>(y + 1)) -
+                                std::max(texel.y0, y == 0 ? texel.y0 : static_cast<float>(y));
+            float* sum = sums.data() + static_cast<size_t>(i) * 3;
+            if (byFaceColumn) {
+                const float* columnSum = columnSums.data() + static_cast<size_t>(i % static_cast<uint32_t>(n)) * 3;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += share * columnSum[c];
+            } else {
+                addColumns(texel.columns, share, sum);
+            }
+            if (texel.lastRow > y) {
+                active[kept++] = i;
+                continue;
+            }
+            uint8_t* to = out.rgb.data() + (static_cast<size_t>(task.firstRow) * static_cast<size_t>(n) + i) * 3;
+            for (int c = 0; c < 3; ++c)
+                to[c] = rounded(sum[c] * texel.scale);
+        }
+        active.resize(kept);
+    }
 }
 
 // A face's colour at texture coordinate (s, t), bilinear between texel centres, held at its edges.
@@ -477,39 +571,121 @@ int32_t panoramaWidthFor(int32_t faceSize)
     return 8 * faceSize;
 }
 
-std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size)
-{
-    // Detail past what a face shows only costs time. Up to twice the columns it can show,
-    // averaging larger footprints costs less than a pass over the whole panorama; beyond that,
-    // reduce by area once, then sample.
-    const int32_t wanted = panoramaWidthFor(size);
-    Picture reduced;
-    if (panorama.width > 2 * wanted) {
-        const int64_t height = std::max<int64_t>(1, (static_cast<int64_t>(panorama.height) * wanted + panorama.width / 2) / panorama.width);
-        reduced = resized(panorama, wanted, static_cast<int32_t>(height));
-    }
-    const Picture& source = reduced.width > 0 ? reduced : panorama;
-    // The faces are independent: share them among the cores (each holds a band of a few MiB, so
-    // a few at once keep the memory small).
+// The state of one sampling, shared by its threads.
+struct PanoramaSampling {
+    const Picture* panorama;  // as given: its buffer stays put until the sampling ends
+    Picture reduced;          // a panorama too wide to sample whole, once all of it is decoded
+    int32_t size;
+    std::atomic<int32_t> rowsFinal{0};
+    std::atomic<bool> abandoned{false};
+    std::vector<SampleTask> tasks;  // highest on the sky first, so in the order rows arrive
+    std::atomic<size_t> nextTask{0};
     std::array<Picture, FACE_COUNT> faces;
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int face; (face = next++) < FACE_COUNT;)
-            faces[static_cast<size_t>(face)] = faceFromPanorama(source, static_cast<SkyFace>(face), size);
-    };
-    std::vector<std::thread> helpers;
+    std::vector<std::thread> workers;
+};
+
+namespace {
+
+// Detail past what a face shows only costs time. Up to twice the columns it can show, summing
+// larger footprints costs less than a pass over the whole panorama; beyond that, the panorama is
+// reduced by area once, then sampled.
+bool tooWide(const Picture& panorama, int32_t size)
+{
+    return panorama.width > 2 * panoramaWidthFor(size);
+}
+
+void runTasks(PanoramaSampling& sampling, const Picture& source)
+{
+    const RowGate gate{sampling.rowsFinal, sampling.abandoned};
+    for (size_t i; (i = sampling.nextTask++) < sampling.tasks.size();) {
+        const SampleTask& task = sampling.tasks[i];
+        sampleTask(source, task, sampling.size, gate, sampling.faces[static_cast<size_t>(task.face)]);
+    }
+}
+
+// Helpers for all but one core: the last is the decoder's while it runs, then finish's.
+void startWorkers(PanoramaSampling& sampling, const Picture& source)
+{
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, MOST_PANORAMA_THREADS);
     for (unsigned i = 1; i < cores; ++i) {
         try {
-            helpers.emplace_back(work);
+            sampling.workers.emplace_back([&sampling, &source] { runTasks(sampling, source); });
         } catch (const std::system_error&) {
-            break;  // no more threads to be had: the ones running share the rest
+            break;  // no more threads to be had: the ones running, and finish, share the rest
         }
     }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    return faces;
+}
+
+}  // namespace
+
+void PanoramaSamplingEnd::operator()(PanoramaSampling* sampling) const
+{
+    // abandoned before the row count, so a task that sees the count move sees why.
+    sampling->abandoned.store(true);
+    sampling->rowsFinal.store(INT32_MAX);
+    sampling->rowsFinal.notify_all();
+    for (std::thread& worker : sampling->workers)
+        worker.join();
+    delete sampling;
+}
+
+PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size)
+{
+    PanoramaSamplingHandle sampling(new PanoramaSampling);
+    sampling->panorama = &panorama;
+    sampling->size = size;
+    // A side face in two bands: ten pieces share the threads more evenly than six faces, and a
+    // side face's upper band can be done before the decoder reaches the lower. The top and bottom
+    // faces stay whole, as any band of them needs every row from the pole to its far edge.
+    std::vector<std::pair<double, SampleTask>> ordered;
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        const FaceFrame frame = faceFrame(static_cast<SkyFace>(face));
+        sampling->faces[static_cast<size_t>(face)] = blankPicture(size, size);
+        const int32_t bands = facesUpright(frame) ? 2 : 1;
+        for (int32_t band = 0; band < bands; ++band) {
+            const SampleTask task{static_cast<SkyFace>(face), size * band / bands, size * (band + 1) / bands};
+            const double middle = 1 - (task.firstRow + task.endRow) / (2.0 * size);
+            const Vec3 d = frame.origin + 0.5 * frame.sAxis + middle * frame.tAxis;
+            ordered.push_back({-d.y / std::sqrt(dot(d, d)), task});
+        }
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [height, task] : ordered)
+        sampling->tasks.push_back(task);
+    if (!tooWide(panorama, size))
+        startWorkers(*sampling, panorama);
+    return sampling;
+}
+
+void panoramaRowsFinal(PanoramaSampling& sampling, int32_t rows)
+{
+    sampling.rowsFinal.store(rows, std::memory_order_release);
+    sampling.rowsFinal.notify_all();
+}
+
+std::array<Picture, FACE_COUNT> finishPanoramaSampling(PanoramaSampling& sampling)
+{
+    const Picture* source = sampling.panorama;
+    if (tooWide(*sampling.panorama, sampling.size)) {
+        const int32_t wanted = panoramaWidthFor(sampling.size);
+        const int64_t height = std::max<int64_t>(1, (static_cast<int64_t>(source->height) * wanted + source->width / 2) / source->width);
+        sampling.reduced = resized(*source, wanted, static_cast<int32_t>(height));
+        source = &sampling.reduced;
+        panoramaRowsFinal(sampling, sampling.reduced.height);
+        startWorkers(sampling, *source);
+    }
+    runTasks(sampling, *source);
+    for (std::thread& worker : sampling.workers)
+        worker.join();
+    sampling.workers.clear();
+    return std::move(sampling.faces);
+}
+
+std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size)
+{
+    const PanoramaSamplingHandle sampling = startPanoramaSampling(panorama, size);
+    panoramaRowsFinal(*sampling, panorama.height);
+    return finishPanoramaSampling(*sampling);
 }
 
 Picture panoramaFromFaces(const std::array<Picture, FACE_COUNT>& faces, int32_t width)
