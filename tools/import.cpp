@@ -247,6 +247,21 @@ std::string importPicture(const std::string& path, const ImportOptions& options,
     // A panorama shows a face all it can at panoramaWidthFor(FACE_SIZE) columns (a cross needs
     // fewer), so a larger JPEG may decode at 1/2, 1/4 or 1/8 and save most of its decoding.
     readOptions.minWidth = panoramaWidthFor(FACE_SIZE);
+    // A panorama that arrives row by row (PNG) is sampled as it comes, on the other cores: the
+    // faces' upper rows are done before the decoder reaches the lower ones.
+    PanoramaSamplingHandle sampling;
+    readOptions.onRows = [&](const Picture& picture, int32_t rowsFinal) {
+        if (rowsFinal == ROWS_ABANDONED) {
+            sampling.reset();
+            return;
+        }
+        const bool panorama = options.layout == ImportLayout::Equirect ||
+                              (options.layout == ImportLayout::Detect && picture.width == 2 * static_cast<int64_t>(picture.height));
+        if (rowsFinal == 0 && panorama)
+            sampling = startPanoramaSampling(picture, FACE_SIZE);
+        if (sampling)
+            panoramaRowsFinal(*sampling, rowsFinal);
+    };
     const PictureRead read = readPicture(path, readOptions);
     if (!read.error.empty())
         return path + ": " + read.error;
@@ -263,7 +278,7 @@ std::string importPicture(const std::string& path, const ImportOptions& options,
     }
     if (layout == ImportLayout::Cross)
         return importCross(path, read, readOptions, faces);
-    const std::array<Picture, FACE_COUNT> sampled = facesFromPanorama(read.picture, FACE_SIZE);
+    const std::array<Picture, FACE_COUNT> sampled = sampling ? finishPanoramaSampling(*sampling) : facesFromPanorama(read.picture, FACE_SIZE);
     std::string done = "sampled from the panorama (" + sizeText(width, height);
     addPart(done, read.note);
     for (int face = 0; face < FACE_COUNT; ++face) {

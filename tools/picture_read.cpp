@@ -158,7 +158,7 @@ bool decodePng(png_structp png, png_infop info, const ReadOptions& options, Pict
     if ((colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0)
         addNote(result, "alpha dropped");
     png_set_strip_alpha(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8 ||
         png_get_rowbytes(png, info) != size_t{width} * 3)
@@ -168,7 +168,21 @@ bool decodePng(png_structp png, png_infop info, const ReadOptions& options, Pict
     rows.resize(height);
     for (size_t y = 0; y < height; ++y)
         rows[y] = result.picture.rgb.data() + y * size_t{width} * 3;
-    png_read_image(png, rows.data());
+    const auto tell = [&](size_t rowsFinal) {
+        if (options.onRows)
+            options.onRows(result.picture, static_cast<int32_t>(rowsFinal));
+    };
+    tell(0);
+    if (passes == 1) {
+        // Row by row, so whoever listens can work on the top while the rest decodes.
+        for (size_t y = 0; y < height; ++y) {
+            png_read_row(png, rows[y], nullptr);
+            tell(y + 1);
+        }
+    } else {
+        png_read_image(png, rows.data());  // a row is final only after the last pass
+        tell(height);
+    }
     png_read_end(png, nullptr);
     return true;
 }
@@ -186,16 +200,23 @@ PictureRead readPng(const uint8_t* bytes, size_t size, const ReadOptions& option
     }
     png_set_read_fn(png, &source, readPngBytes);
     bool decoded = false;
+    // Whoever was shown the picture lets go of it before it is freed.
+    const auto abandon = [&] {
+        if (options.onRows && !result.picture.rgb.empty())
+            options.onRows(result.picture, ROWS_ABANDONED);
+    };
     try {
         decoded = decodePng(png, info, options, result, rows);
     } catch (const std::bad_alloc&) {
-        // Thrown by the picture's allocation in decodePng's own code, never from inside libpng.
+        // Thrown by allocations in decodePng's own code or onRows, never from inside libpng.
         png_destroy_read_struct(&png, &info, nullptr);
+        abandon();
         return failed(result, "out of memory");
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (decoded)
         return result;
+    abandon();
     if (!result.error.empty())
         return failed(result, result.error);
     return failed(result, source.cutShort ? std::string("cut short") : std::string("bad PNG: ") + source.message);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -274,6 +275,13 @@ std::vector<Footprint> cornerFootprints(const FaceFrame& frame, int32_t n, int32
 int32_t topRow(const Footprint& print, int32_t h) { return std::clamp(static_cast<int32_t>(std::floor(print.y0)), 0, h - 1); }
 int32_t bottomRow(const Footprint& print, int32_t h) { return std::clamp(static_cast<int32_t>(std::ceil(print.y1)) - 1, 0, h - 1); }
 
+// A panorama's pixels by address: the Picture holding them may move (a decoder returning it)
+// while a sampling reads them.
+struct PixelRows {
+    const uint8_t* rgb;
+    int32_t width, height;
+};
+
 // One piece of the sampling: a band of one face's texel rows.
 struct SampleTask {
     SkyFace face;
@@ -303,7 +311,7 @@ struct RowGate {
 // sums over the columns the task touches, so any texel's share of the row costs two look-ups
 // however wide it is (the texels near the poles span thousands of columns), and a texel is
 // finished as soon as its last row has passed.
-void sampleTask(const Picture& panorama, const SampleTask& task, int32_t n, const RowGate& gate, Picture& out)
+void sampleTask(const PixelRows& panorama, const SampleTask& task, int32_t n, const RowGate& gate, Picture& out)
 {
     const int32_t w = panorama.width;
     const int32_t h = panorama.height;
@@ -417,7 +425,7 @@ void sampleTask(const Picture& panorama, const SampleTask& task, int32_t n, cons
     for (int32_t y = top; y <= bottom; ++y) {
         if (!gate.waitFor(y))
             return;
-        row = panorama.rgb.data() + byteIndex(w, 0, y);
+        row = panorama.rgb + byteIndex(w, 0, y);
         const uint8_t* pixel = row + static_cast<size_t>(startColumn) * 3;
         if (!windowPixels.empty()) {
             std::copy_n(pixel, static_cast<size_t>(beforeEdge) * 3, windowPixels.begin());
@@ -573,8 +581,7 @@ int32_t panoramaWidthFor(int32_t faceSize)
 
 // The state of one sampling, shared by its threads.
 struct PanoramaSampling {
-    const Picture* panorama;  // as given: its buffer stays put until the sampling ends
-    Picture reduced;          // a panorama too wide to sample whole, once all of it is decoded
+    PixelRows panorama;
     int32_t size;
     std::atomic<int32_t> rowsFinal{0};
     std::atomic<bool> abandoned{false};
@@ -589,30 +596,17 @@ namespace {
 // Detail past what a face shows only costs time. Up to twice the columns it can show, summing
 // larger footprints costs less than a pass over the whole panorama; beyond that, the panorama is
 // reduced by area once, then sampled.
-bool tooWide(const Picture& panorama, int32_t size)
+bool tooWide(int32_t width, int32_t size)
 {
-    return panorama.width > 2 * panoramaWidthFor(size);
+    return width > 2 * panoramaWidthFor(size);
 }
 
-void runTasks(PanoramaSampling& sampling, const Picture& source)
+void runTasks(PanoramaSampling& sampling)
 {
     const RowGate gate{sampling.rowsFinal, sampling.abandoned};
     for (size_t i; (i = sampling.nextTask++) < sampling.tasks.size();) {
         const SampleTask& task = sampling.tasks[i];
-        sampleTask(source, task, sampling.size, gate, sampling.faces[static_cast<size_t>(task.face)]);
-    }
-}
-
-// Helpers for all but one core: the last is the decoder's while it runs, then finish's.
-void startWorkers(PanoramaSampling& sampling, const Picture& source)
-{
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, MOST_PANORAMA_THREADS);
-    for (unsigned i = 1; i < cores; ++i) {
-        try {
-            sampling.workers.emplace_back([&sampling, &source] { runTasks(sampling, source); });
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the ones running, and finish, share the rest
-        }
+        sampleTask(sampling.panorama, task, sampling.size, gate, sampling.faces[static_cast<size_t>(task.face)]);
     }
 }
 
@@ -631,8 +625,10 @@ void PanoramaSamplingEnd::operator()(PanoramaSampling* sampling) const
 
 PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size)
 {
+    if (tooWide(panorama.width, size))
+        return nullptr;
     PanoramaSamplingHandle sampling(new PanoramaSampling);
-    sampling->panorama = &panorama;
+    sampling->panorama = {panorama.rgb.data(), panorama.width, panorama.height};
     sampling->size = size;
     // A side face in two bands: ten pieces share the threads more evenly than six faces, and a
     // side face's upper band can be done before the decoder reaches the lower. The top and bottom
@@ -652,8 +648,15 @@ PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t si
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [height, task] : ordered)
         sampling->tasks.push_back(task);
-    if (!tooWide(panorama, size))
-        startWorkers(*sampling, panorama);
+    // Helpers for all but one core: the last is the decoder's while it runs, then finish's.
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, MOST_PANORAMA_THREADS);
+    for (unsigned i = 1; i < cores; ++i) {
+        try {
+            sampling->workers.emplace_back(runTasks, std::ref(*sampling));
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running, and finish, share the rest
+        }
+    }
     return sampling;
 }
 
@@ -665,16 +668,7 @@ void panoramaRowsFinal(PanoramaSampling& sampling, int32_t rows)
 
 std::array<Picture, FACE_COUNT> finishPanoramaSampling(PanoramaSampling& sampling)
 {
-    const Picture* source = sampling.panorama;
-    if (tooWide(*sampling.panorama, sampling.size)) {
-        const int32_t wanted = panoramaWidthFor(sampling.size);
-        const int64_t height = std::max<int64_t>(1, (static_cast<int64_t>(source->height) * wanted + source->width / 2) / source->width);
-        sampling.reduced = resized(*source, wanted, static_cast<int32_t>(height));
-        source = &sampling.reduced;
-        panoramaRowsFinal(sampling, sampling.reduced.height);
-        startWorkers(sampling, *source);
-    }
-    runTasks(sampling, *source);
+    runTasks(sampling);
     for (std::thread& worker : sampling.workers)
         worker.join();
     sampling.workers.clear();
@@ -683,8 +677,15 @@ std::array<Picture, FACE_COUNT> finishPanoramaSampling(PanoramaSampling& samplin
 
 std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size)
 {
-    const PanoramaSamplingHandle sampling = startPanoramaSampling(panorama, size);
-    panoramaRowsFinal(*sampling, panorama.height);
+    Picture reduced;
+    if (tooWide(panorama.width, size)) {
+        const int32_t wanted = panoramaWidthFor(size);
+        const int64_t height = std::max<int64_t>(1, (static_cast<int64_t>(panorama.height) * wanted + panorama.width / 2) / panorama.width);
+        reduced = resized(panorama, wanted, static_cast<int32_t>(height));
+    }
+    const Picture& source = reduced.width > 0 ? reduced : panorama;
+    const PanoramaSamplingHandle sampling = startPanoramaSampling(source, size);
+    panoramaRowsFinal(*sampling, source.height);
     return finishPanoramaSampling(*sampling);
 }
 

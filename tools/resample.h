@@ -46,9 +46,10 @@ int32_t panoramaWidthFor(int32_t faceSize);
 std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size);
 
 // facesFromPanorama while the panorama is still being decoded, top row first: start on a panorama
-// whose pixel buffer stays put until the sampling ends, say as rows become final how many of its
-// top rows are, then finish for the faces once every row is final. Dropping an unfinished sampling
-// stops it and waits for its threads, after which the panorama may go.
+// whose pixel buffer stays put until the sampling ends (the Picture itself may move), say as rows
+// become final how many of its top rows are, then finish for the faces once every row is final.
+// Dropping an unfinished sampling stops it and waits for its threads, after which the buffer may
+// go. A panorama wider than twice panoramaWidthFor(size) is reduced whole first: start gives null.
 struct PanoramaSampling;
 struct PanoramaSamplingEnd {
     void operator()(PanoramaSampling* sampling) const;
