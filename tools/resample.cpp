@@ -271,9 +271,23 @@ std::vector<Footprint> cornerFootprints(const FaceFrame& frame, int32_t n, int32
     return prints;
 }
 
+// floor and ceil for the texel tables, which take them several times a texel: without SSE4.1
+// the library's are calls, and they cost as much as all the rest of building the tables.
+int32_t floorOf(double value)
+{
+    const int32_t truncated = static_cast<int32_t>(value);
+    return truncated - (value < truncated ? 1 : 0);
+}
+
+int32_t ceilOf(double value)
+{
+    const int32_t truncated = static_cast<int32_t>(value);
+    return truncated + (value > truncated ? 1 : 0);
+}
+
 // The panorama rows a box takes a share of, top and bottom included.
-int32_t topRow(const Footprint& print, int32_t h) { return std::clamp(static_cast<int32_t>(std::floor(print.y0)), 0, h - 1); }
-int32_t bottomRow(const Footprint& print, int32_t h) { return std::clamp(static_cast<int32_t>(std::ceil(print.y1)) - 1, 0, h - 1); }
+int32_t topRow(const Footprint& print, int32_t h) { return std::clamp(floorOf(print.y0), 0, h - 1); }
+int32_t bottomRow(const Footprint& print, int32_t h) { return std::clamp(ceilOf(print.y1) - 1, 0, h - 1); }
 
 // A panorama's pixels by address: the Picture holding them may move (a decoder returning it)
 // while a sampling reads them.
@@ -325,14 +339,14 @@ void sampleTask(const PixelRows& panorama, const SampleTask& task, int32_t n, co
     double first = INFINITY, end = -INFINITY;
     for (Footprint& print : prints) {
         // In double, so a box starting at the reference never lands a rounding below it.
-        const double shift = reference + std::floor((static_cast<double>(print.x0) - reference) / w) * w;
+        const double shift = reference + floorOf((static_cast<double>(print.x0) - reference) / w) * static_cast<double>(w);
         print.x0 = static_cast<float>(print.x0 - shift);
         print.x1 = static_cast<float>(print.x1 - shift);
         first = std::min(first, static_cast<double>(print.x0));
         end = std::max(end, static_cast<double>(print.x1));
     }
-    int32_t windowStart = static_cast<int32_t>(std::floor(first));
-    int32_t windowLength = static_cast<int32_t>(std::ceil(end)) - windowStart;
+    int32_t windowStart = floorOf(first);
+    int32_t windowLength = ceilOf(end) - windowStart;
     const bool wraps = windowLength > w;
     if (wraps) {
         windowStart = 0;
@@ -342,14 +356,8 @@ void sampleTask(const PixelRows& panorama, const SampleTask& task, int32_t n, co
         print.x0 -= static_cast<float>(windowStart);
         print.x1 -= static_cast<float>(windowStart);
     }
-    // The panorama column of window column 0, and of any later one (under three turns on).
+    // The panorama column of window column 0.
     const int32_t startColumn = ((reference + windowStart) % w + w) % w;
-    const auto columnOf = [&](int32_t windowColumn) {
-        int32_t column = startColumn + windowColumn;
-        while (column >= w)
-            column -= w;
-        return column;
-    };
     // Where the window runs past the right edge, its pixels are copied into one straight run.
     const int32_t beforeEdge = std::min(windowLength, w - startColumn);
     std::vector<uint8_t> windowPixels(windowLength > beforeEdge ? static_cast<size_t>(windowLength) * 3 : 0);
@@ -371,32 +379,40 @@ void sampleTask(const PixelRows& panorama, const SampleTask& task, int32_t n, co
     for (const Footprint& print : prints)
         bottom = std::max(bottom, bottomRow(print, h));
 
-    // What each row needs of a box, worked out once: its end columns and their shares, its last row.
-    struct Columns {
-        int32_t left, right;  // window columns, right >= left
-        float leftShare, rightShare;
+    // A row's sum over window columns [0, x) for any x, fractions included, is its running sum to
+    // column k = floor(x) plus the fraction x - k of pixel k: a box's columns sum to that at its
+    // right edge less that at its left, the partial pixels at either end by their share. Each
+    // edge is found once; a right edge past the window's end (a box wrapping round) adds the
+    // whole row once more.
+    struct Edge {
+        int32_t column;  // in [0, windowLength)
+        float fraction;  // in [0, 1]
+        float turns;     // 1 past the window's end, else 0
     };
-    const auto columnsOf = [](const Footprint& print) {
-        // Both ends are at or past window column 0, so truncation is the floor.
-        const int32_t left = static_cast<int32_t>(print.x0);
-        int32_t right = static_cast<int32_t>(print.x1);
-        if (static_cast<float>(right) == print.x1)
-            --right;
-        right = std::max(left, right);
-        if (left == right)
-            return Columns{left, right, print.x1 - print.x0, 0.0f};
-        return Columns{left, right, static_cast<float>(left + 1) - print.x0, print.x1 - static_cast<float>(right)};
+    const auto edgeAt = [&](float x) {
+        int32_t column = static_cast<int32_t>(x);  // x >= 0: truncation is the floor
+        float turns = 0;
+        if (column >= windowLength && wraps) {
+            column -= windowLength;
+            x -= static_cast<float>(windowLength);
+            turns = 1;
+        }
+        // An edge on the window's last boundary is the whole of its last pixel.
+        column = std::min(column, windowLength - 1);
+        return Edge{column, x - static_cast<float>(column), turns};
     };
     struct Texel {
-        Columns columns;
+        Edge left, right;
         float y0, y1;
         int32_t lastRow;
-        float scale;  // 1 / the box's area
+        int32_t faceColumn;  // kept, as a remainder by n would cost a division a row
+        float scale;         // 1 / the box's area
     };
     std::vector<Texel> texels(prints.size());
     for (size_t i = 0; i < prints.size(); ++i) {
         const Footprint& print = prints[i];
-        texels[i] = {columnsOf(print), print.y0, print.y1, bottomRow(print, h), 1.0f / ((print.x1 - print.x0) * (print.y1 - print.y0))};
+        texels[i] = {edgeAt(print.x0), edgeAt(print.x1), print.y0, print.y1, bottomRow(print, h),
+                     static_cast<int32_t>(i % static_cast<size_t>(n)), 1.0f / ((print.x1 - print.x0) * (print.y1 - print.y0))};
     }
     prints = std::vector<Footprint>();
     // A side face's texels share their face column's columns: each row is summed once a column.
@@ -405,27 +421,25 @@ void sampleTask(const PixelRows& panorama, const SampleTask& task, int32_t n, co
 
     std::vector<float> sums(texels.size() * 3, 0.0f);
     std::vector<uint32_t> active;
-    // Per channel, running[3 k + c] is the sum of window columns [0, k): window columns [a, b)
-    // sum to running at b less running at a, the wrap split in two.
-    std::vector<uint32_t> running((static_cast<size_t>(windowLength) + 1) * 3);
-    const uint8_t* row = nullptr;
-    const auto addColumns = [&](const Columns& columns, float share, float* sum) {
-        const uint8_t* leftPixel = row + static_cast<size_t>(columnOf(columns.left)) * 3;
-        const uint8_t* rightPixel = row + static_cast<size_t>(columnOf(columns.right)) * 3;
-        const int32_t from = columns.left + 1;
-        const int32_t to = std::max(from, columns.right);
-        const uint32_t* a = running.data() + static_cast<size_t>(from) * 3;
-        const uint32_t* b = running.data() + static_cast<size_t>(std::min(to, windowLength)) * 3;
-        const uint32_t* c = running.data() + static_cast<size_t>(std::max(0, to - windowLength)) * 3;
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t inner = b[k] - a[k] + c[k];  // c is zero (window column 0) unless it wraps
-            sum[k] += share * (columns.leftShare * leftPixel[k] + static_cast<float>(inner) + columns.rightShare * rightPixel[k]);
+    // Per channel: running[3 k + c] sums window columns [0, k) (exact in a float below 2^24,
+    // which 8192 columns of 255 stay under) and values[3 k + c] is column k.
+    std::vector<float> running((static_cast<size_t>(windowLength) + 1) * 3);
+    std::vector<float> values(static_cast<size_t>(windowLength) * 3);
+    const float* whole = running.data() + static_cast<size_t>(windowLength) * 3;
+    const auto addColumns = [&](const Texel& texel, float share, float* sum) {
+        const size_t left = static_cast<size_t>(texel.left.column) * 3;
+        const size_t right = static_cast<size_t>(texel.right.column) * 3;
+        for (int c = 0; c < 3; ++c) {
+            const float toRight = texel.right.turns * whole[c] + running[right + static_cast<size_t>(c)] +
+                                  texel.right.fraction * values[right + static_cast<size_t>(c)];
+            const float toLeft = running[left + static_cast<size_t>(c)] + texel.left.fraction * values[left + static_cast<size_t>(c)];
+            sum[c] += share * (toRight - toLeft);
         }
     };
     for (int32_t y = top; y <= bottom; ++y) {
         if (!gate.waitFor(y))
             return;
-        row = panorama.rgb + byteIndex(w, 0, y);
+        const uint8_t* row = panorama.rgb + byteIndex(w, 0, y);
         const uint8_t* pixel = row + static_cast<size_t>(startColumn) * 3;
         if (!windowPixels.empty()) {
             std::copy_n(pixel, static_cast<size_t>(beforeEdge) * 3, windowPixels.begin());
@@ -433,32 +447,37 @@ void sampleTask(const PixelRows& panorama, const SampleTask& task, int32_t n, co
             pixel = windowPixels.data();
         }
         // Three separate totals: one chain of additions each, held in registers.
-        uint32_t red = 0, green = 0, blue = 0;
-        uint32_t* at = running.data() + 3;
-        for (int32_t k = 0; k < windowLength; ++k, pixel += 3, at += 3) {
-            at[0] = red += pixel[0];
-            at[1] = green += pixel[1];
-            at[2] = blue += pixel[2];
+        float red = 0, green = 0, blue = 0;
+        float* at = running.data() + 3;
+        float* value = values.data();
+        for (int32_t k = 0; k < windowLength; ++k, pixel += 3, at += 3, value += 3) {
+            value[0] = pixel[0];
+            value[1] = pixel[1];
+            value[2] = pixel[2];
+            at[0] = red += value[0];
+            at[1] = green += value[1];
+            at[2] = blue += value[2];
         }
         if (byFaceColumn) {
             std::fill(columnSums.begin(), columnSums.end(), 0.0f);
             for (int32_t x = 0; x < n && static_cast<size_t>(x) < texels.size(); ++x)
-                addColumns(texels[static_cast<size_t>(x)].columns, 1.0f, columnSums.data() + static_cast<size_t>(x) * 3);
+                addColumns(texels[static_cast<size_t>(x)], 1.0f, columnSums.data() + static_cast<size_t>(x) * 3);
         }
         active.insert(active.end(), byFirstRow.begin() + firstAt[static_cast<size_t>(y)], byFirstRow.begin() + firstAt[static_cast<size_t>(y) + 1]);
+        // The row's extent, the rows beyond the top and bottom counting as the edge rows.
+        const float rowTop = y == 0 ? -INFINITY : static_cast<float>(y);
+        const float rowBottom = y == h - 1 ? INFINITY : static_cast<float>(y + 1);
         size_t kept = 0;
         for (const uint32_t i : active) {
             const Texel& texel = texels[i];
-            // The part of this row inside the box; the rows beyond the top and bottom count as those.
-            const float share = std::min(texel.y1, y == h - 1 ? texel.y1 : static_cast<float>(y + 1)) -
-                                std::max(texel.y0, y == 0 ? texel.y0 : static_cast<float>(y));
+            const float share = std::min(texel.y1, rowBottom) - std::max(texel.y0, rowTop);
             float* sum = sums.data() + static_cast<size_t>(i) * 3;
             if (byFaceColumn) {
-                const float* columnSum = columnSums.data() + static_cast<size_t>(i % static_cast<uint32_t>(n)) * 3;
+                const float* columnSum = columnSums.data() + static_cast<size_t>(texel.faceColumn) * 3;
                 for (int c = 0; c < 3; ++c)
                     sum[c] += share * columnSum[c];
             } else {
-                addColumns(texel.columns, share, sum);
+                addColumns(texel, share, sum);
             }
             if (texel.lastRow > y) {
                 active[kept++] = i;
