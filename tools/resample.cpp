@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -285,9 +287,6 @@ int32_t ceilOf(double value)
     return truncated + (value > truncated ? 1 : 0);
 }
 
-// The panorama rows a box takes a share of, top and bottom included.
-int32_t topRow(const Footprint& print, int32_t h) { return std::clamp(floorOf(print.y0), 0, h - 1); }
-int32_t bottomRow(const Footprint& print, int32_t h) { return std::clamp(ceilOf(print.y1) - 1, 0, h - 1); }
 
 // A panorama's pixels by address: the Picture holding them may move (a decoder returning it)
 // while a sampling reads them.
@@ -302,40 +301,62 @@ struct SampleTask {
     int32_t firstRow, endRow;
 };
 
-// What a task waits on: how many of the panorama's rows, top first, are final, and whether the
-// decoding was given up (then the task stops, its face unfinished).
-struct RowGate {
-    const std::atomic<int32_t>& rowsFinal;
-    const std::atomic<bool>& abandoned;
-
-    // False when the decoding was given up before row y was final.
-    bool waitFor(int32_t y) const
-    {
-        for (int32_t ready = rowsFinal.load(std::memory_order_acquire); ready <= y; ready = rowsFinal.load(std::memory_order_acquire)) {
-            if (abandoned.load(std::memory_order_acquire))
-                return false;
-            rowsFinal.wait(ready, std::memory_order_acquire);
-        }
-        return true;
-    }
+// Where a texel's box starts or ends along a row: a row's sum over window columns [0, x) for any
+// x, fractions included, is its running sum to column k = floor(x) plus the fraction x - k of
+// pixel k, so a box's columns sum to that at its right edge less that at its left, the partial
+// pixels at either end by their share.
+struct Edge {
+    int32_t column;  // in [0, window length), or that plus the length past the window's end
+    float fraction;  // in [0, 1]
 };
 
-// The task's texels, each the mean of the panorama over its footprint box, into out. The work runs
-// down the panorama one row at a time, as a decoder delivers them: each row is turned into running
-// sums over the columns the task touches, so any texel's share of the row costs two look-ups
-// however wide it is (the texels near the poles span thousands of columns), and a texel is
+// What the rows need of a texel: its box's rows, the reciprocal of its area, and on a side face
+// its face column (its columns are that column's).
+struct TexelRows {
+    float y0, y1;
+    float scale;
+    int32_t faceColumn;
+};
+
+// A task under way: its tables, built once its turn comes, and its sums so far. The work runs
+// down the panorama one row at a time, as a decoder delivers them: each row is turned into
+// running sums over the columns the task touches, so any texel's share of the row costs two
+// look-ups however wide its box (near the poles they span thousands of columns), and a texel is
 // finished as soon as its last row has passed.
-void sampleTask(const PixelRows& panorama, const SampleTask& task, int32_t n, const RowGate& gate, Picture& out)
+struct TaskState {
+    int32_t windowLength = 0;  // columns from startColumn, wrapping
+    int32_t startColumn = 0;
+    bool wraps = false;        // the window is the whole row and boxes may cross its end
+    bool byFaceColumn = false; // a side face: each row is summed once a face column
+    std::vector<uint8_t> windowPixels;  // the window's pixels in one run, where it crosses the edge
+    std::vector<uint32_t> firstAt;      // per panorama row, where its first texels start in byFirstRow
+    std::vector<uint32_t> byFirstRow;   // the texels in the order their first row comes
+    std::vector<TexelRows> texels;
+    std::vector<Edge> edges;            // left and right, per texel or per face column
+    std::vector<float> sums;            // per texel and channel
+    std::vector<uint32_t> active;       // texels begun and not yet finished
+    std::vector<float> running, values, columnSums;
+    int32_t nextRow = 0, bottom = -1;   // the next panorama row to take, and the last
+};
+
+// The first and last panorama rows a texel takes a share of, rows beyond the top and bottom held
+// at those.
+int32_t firstRowOf(const TexelRows& texel, int32_t h) { return std::clamp(floorOf(texel.y0), 0, h - 1); }
+int32_t lastRowOf(const TexelRows& texel, int32_t h) { return std::clamp(ceilOf(texel.y1) - 1, 0, h - 1); }
+
+TaskState prepareTask(const PixelRows& panorama, const SampleTask& task, int32_t n)
 {
     const int32_t w = panorama.width;
     const int32_t h = panorama.height;
     const FaceFrame frame = faceFrame(task.face);
-    std::vector<Footprint> prints = facesUpright(frame) ? uprightFootprints(frame, n, task.firstRow, task.endRow, w, h)
-                                                        : cornerFootprints(frame, n, task.firstRow, task.endRow, w, h);
+    TaskState state;
+    state.byFaceColumn = facesUpright(frame);
+    std::vector<Footprint> prints = state.byFaceColumn ? uprightFootprints(frame, n, task.firstRow, task.endRow, w, h)
+                                                       : cornerFootprints(frame, n, task.firstRow, task.endRow, w, h);
     // Columns counted from half a turn before the face's centre, each box moved by whole turns to
     // start within one turn of there. The boxes then cover [first, end): under a turn for a side
     // face, which needs only those columns summed; else the whole row, with wrapping.
-    const int32_t reference = static_cast<int32_t>(std::floor(panoramaPoint(faceCentre(frame), w, h).x)) - w / 2;
+    const int32_t reference = floorOf(panoramaPoint(faceCentre(frame), w, h).x) - w / 2;
     double first = INFINITY, end = -INFINITY;
     for (Footprint& print : prints) {
         // In double, so a box starting at the reference never lands a rounding below it.
@@ -346,111 +367,105 @@ void sampleTask(const PixelRows& panorama, const SampleTask& task, int32_t n, co
         end = std::max(end, static_cast<double>(print.x1));
     }
     int32_t windowStart = floorOf(first);
-    int32_t windowLength = ceilOf(end) - windowStart;
-    const bool wraps = windowLength > w;
-    if (wraps) {
+    state.windowLength = ceilOf(end) - windowStart;
+    state.wraps = state.windowLength > w;
+    if (state.wraps) {
         windowStart = 0;
-        windowLength = w;
+        state.windowLength = w;
     }
-    for (Footprint& print : prints) {
-        print.x0 -= static_cast<float>(windowStart);
-        print.x1 -= static_cast<float>(windowStart);
-    }
-    // The panorama column of window column 0.
-    const int32_t startColumn = ((reference + windowStart) % w + w) % w;
-    // Where the window runs past the right edge, its pixels are copied into one straight run.
-    const int32_t beforeEdge = std::min(windowLength, w - startColumn);
-    std::vector<uint8_t> windowPixels(windowLength > beforeEdge ? static_cast<size_t>(windowLength) * 3 : 0);
-
-    // The texels in the order their first row comes, by counting.
-    std::vector<uint32_t> firstAt(static_cast<size_t>(h) + 1, 0);
-    for (const Footprint& print : prints)
-        ++firstAt[static_cast<size_t>(topRow(print, h)) + 1];
-    for (size_t y = 1; y < firstAt.size(); ++y)
-        firstAt[y] += firstAt[y - 1];
-    std::vector<uint32_t> byFirstRow(prints.size());
-    {
-        std::vector<uint32_t> placed(firstAt.begin(), firstAt.end() - 1);
-        for (uint32_t i = 0; i < prints.size(); ++i)
-            byFirstRow[placed[static_cast<size_t>(topRow(prints[i], h))]++] = i;
-    }
-    const int32_t top = prints.empty() ? h : topRow(prints[byFirstRow.front()], h);
-    int32_t bottom = -1;
-    for (const Footprint& print : prints)
-        bottom = std::max(bottom, bottomRow(print, h));
-
-    // A row's sum over window columns [0, x) for any x, fractions included, is its running sum to
-    // column k = floor(x) plus the fraction x - k of pixel k: a box's columns sum to that at its
-    // right edge less that at its left, the partial pixels at either end by their share. Each
-    // edge is found once; a right edge past the window's end (a box wrapping round) adds the
-    // whole row once more.
-    struct Edge {
-        int32_t column;  // in [0, windowLength)
-        float fraction;  // in [0, 1]
-        float turns;     // 1 past the window's end, else 0
-    };
+    state.startColumn = ((reference + windowStart) % w + w) % w;
+    if (state.startColumn + state.windowLength > w)
+        state.windowPixels.resize(static_cast<size_t>(state.windowLength) * 3);
+    const int32_t length = state.windowLength;
     const auto edgeAt = [&](float x) {
-        int32_t column = static_cast<int32_t>(x);  // x >= 0: truncation is the floor
-        float turns = 0;
-        if (column >= windowLength && wraps) {
-            column -= windowLength;
-            x -= static_cast<float>(windowLength);
-            turns = 1;
-        }
-        // An edge on the window's last boundary is the whole of its last pixel.
-        column = std::min(column, windowLength - 1);
-        return Edge{column, x - static_cast<float>(column), turns};
+        x -= static_cast<float>(windowStart);
+        // x >= 0, so truncation is the floor; an edge on the window's last boundary is the whole
+        // of its last pixel, unless the box wraps on past it.
+        int32_t column = static_cast<int32_t>(x);
+        if (column == length && !state.wraps)
+            --column;
+        return Edge{column, x - static_cast<float>(column)};
     };
-    struct Texel {
-        Edge left, right;
-        float y0, y1;
-        int32_t lastRow;
-        int32_t faceColumn;  // kept, as a remainder by n would cost a division a row
-        float scale;         // 1 / the box's area
-    };
-    std::vector<Texel> texels(prints.size());
+
+    state.texels.resize(prints.size());
     for (size_t i = 0; i < prints.size(); ++i) {
         const Footprint& print = prints[i];
-        texels[i] = {edgeAt(print.x0), edgeAt(print.x1), print.y0, print.y1, bottomRow(print, h),
-                     static_cast<int32_t>(i % static_cast<size_t>(n)), 1.0f / ((print.x1 - print.x0) * (print.y1 - print.y0))};
+        state.texels[i] = {print.y0, print.y1, 1.0f / ((print.x1 - print.x0) * (print.y1 - print.y0)),
+                           static_cast<int32_t>(i % static_cast<size_t>(n))};
+    }
+    // A side face's texels share their face column's columns, so only the first row's are kept.
+    const size_t edgeCount = state.byFaceColumn ? std::min(prints.size(), static_cast<size_t>(n)) : prints.size();
+    state.edges.resize(edgeCount * 2);
+    for (size_t i = 0; i < edgeCount; ++i) {
+        state.edges[i * 2] = edgeAt(prints[i].x0);
+        state.edges[i * 2 + 1] = edgeAt(prints[i].x1);
     }
     prints = std::vector<Footprint>();
-    // A side face's texels share their face column's columns: each row is summed once a column.
-    const bool byFaceColumn = facesUpright(frame);
-    std::vector<float> columnSums(byFaceColumn ? static_cast<size_t>(n) * 3 : 0);
 
-    std::vector<float> sums(texels.size() * 3, 0.0f);
-    std::vector<uint32_t> active;
+    state.firstAt.assign(static_cast<size_t>(h) + 1, 0);
+    for (const TexelRows& texel : state.texels)
+        ++state.firstAt[static_cast<size_t>(firstRowOf(texel, h)) + 1];
+    for (size_t y = 1; y < state.firstAt.size(); ++y)
+        state.firstAt[y] += state.firstAt[y - 1];
+    state.byFirstRow.resize(state.texels.size());
+    std::vector<uint32_t> placed(state.firstAt.begin(), state.firstAt.end() - 1);
+    for (uint32_t i = 0; i < state.texels.size(); ++i)
+        state.byFirstRow[placed[static_cast<size_t>(firstRowOf(state.texels[i], h))]++] = i;
+    state.nextRow = state.texels.empty() ? h : firstRowOf(state.texels[state.byFirstRow.front()], h);
+    for (const TexelRows& texel : state.texels)
+        state.bottom = std::max(state.bottom, lastRowOf(texel, h));
+
+    state.sums.assign(state.texels.size() * 3, 0.0f);
     // Per channel: running[3 k + c] sums window columns [0, k) (exact in a float below 2^24,
     // which 8192 columns of 255 stay under) and values[3 k + c] is column k.
-    std::vector<float> running((static_cast<size_t>(windowLength) + 1) * 3);
-    std::vector<float> values(static_cast<size_t>(windowLength) * 3);
-    const float* whole = running.data() + static_cast<size_t>(windowLength) * 3;
-    const auto addColumns = [&](const Texel& texel, float share, float* sum) {
-        const size_t left = static_cast<size_t>(texel.left.column) * 3;
-        const size_t right = static_cast<size_t>(texel.right.column) * 3;
+    state.running.resize((static_cast<size_t>(length) + 1) * 3);
+    state.values.resize(static_cast<size_t>(length) * 3);
+    state.columnSums.resize(state.byFaceColumn ? static_cast<size_t>(n) * 3 : 0);
+    return state;
+}
+
+// Takes the task's rows up to rowsFinal (or its last), finishing texels into out as they end.
+void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out)
+{
+    const int32_t w = panorama.width;
+    const int32_t h = panorama.height;
+    const int32_t length = state.windowLength;
+    const float* whole = state.running.data() + static_cast<size_t>(length) * 3;
+    // The sum over a box's columns, each end by its share; a right edge past the window's end (a
+    // box wrapping round) takes the whole row once more.
+    const auto addColumns = [&](const Edge* edges, float share, float* sum) {
+        const Edge& left = edges[0];
+        Edge right = edges[1];
+        float turns = 0;
+        if (right.column >= length) {
+            right.column -= length;
+            turns = 1;
+        }
+        const float* leftRunning = state.running.data() + static_cast<size_t>(left.column) * 3;
+        const float* leftValue = state.values.data() + static_cast<size_t>(left.column) * 3;
+        const float* rightRunning = state.running.data() + static_cast<size_t>(right.column) * 3;
+        const float* rightValue = state.values.data() + static_cast<size_t>(right.column) * 3;
         for (int c = 0; c < 3; ++c) {
-            const float toRight = texel.right.turns * whole[c] + running[right + static_cast<size_t>(c)] +
-                                  texel.right.fraction * values[right + static_cast<size_t>(c)];
-            const float toLeft = running[left + static_cast<size_t>(c)] + texel.left.fraction * values[left + static_cast<size_t>(c)];
+            const float toRight = turns * whole[c] + rightRunning[c] + right.fraction * rightValue[c];
+            const float toLeft = leftRunning[c] + left.fraction * leftValue[c];
             sum[c] += share * (toRight - toLeft);
         }
     };
-    for (int32_t y = top; y <= bottom; ++y) {
-        if (!gate.waitFor(y))
-            return;
+    for (; state.nextRow <= state.bottom && state.nextRow < rowsFinal; ++state.nextRow) {
+        const int32_t y = state.nextRow;
         const uint8_t* row = panorama.rgb + byteIndex(w, 0, y);
-        const uint8_t* pixel = row + static_cast<size_t>(startColumn) * 3;
-        if (!windowPixels.empty()) {
-            std::copy_n(pixel, static_cast<size_t>(beforeEdge) * 3, windowPixels.begin());
-            std::copy_n(row, static_cast<size_t>(windowLength - beforeEdge) * 3, windowPixels.begin() + static_cast<std::ptrdiff_t>(beforeEdge) * 3);
-            pixel = windowPixels.data();
+        const uint8_t* pixel = row + static_cast<size_t>(state.startColumn) * 3;
+        if (!state.windowPixels.empty()) {
+            const int32_t beforeEdge = w - state.startColumn;
+            std::copy_n(pixel, static_cast<size_t>(beforeEdge) * 3, state.windowPixels.begin());
+            std::copy_n(row, static_cast<size_t>(length - beforeEdge) * 3, state.windowPixels.begin() + static_cast<std::ptrdiff_t>(beforeEdge) * 3);
+            pixel = state.windowPixels.data();
         }
         // Three separate totals: one chain of additions each, held in registers.
         float red = 0, green = 0, blue = 0;
-        float* at = running.data() + 3;
-        float* value = values.data();
-        for (int32_t k = 0; k < windowLength; ++k, pixel += 3, at += 3, value += 3) {
+        float* at = state.running.data() + 3;
+        float* value = state.values.data();
+        for (int32_t k = 0; k < length; ++k, pixel += 3, at += 3, value += 3) {
             value[0] = pixel[0];
             value[1] = pixel[1];
             value[2] = pixel[2];
@@ -458,36 +473,37 @@ void sampleTask(const PixelRows& panorama, const SampleTask& task, int32_t n, co
             at[1] = green += value[1];
             at[2] = blue += value[2];
         }
-        if (byFaceColumn) {
-            std::fill(columnSums.begin(), columnSums.end(), 0.0f);
-            for (int32_t x = 0; x < n && static_cast<size_t>(x) < texels.size(); ++x)
-                addColumns(texels[static_cast<size_t>(x)], 1.0f, columnSums.data() + static_cast<size_t>(x) * 3);
+        if (state.byFaceColumn) {
+            std::fill(state.columnSums.begin(), state.columnSums.end(), 0.0f);
+            for (size_t x = 0; x * 2 < state.edges.size(); ++x)
+                addColumns(state.edges.data() + x * 2, 1.0f, state.columnSums.data() + x * 3);
         }
-        active.insert(active.end(), byFirstRow.begin() + firstAt[static_cast<size_t>(y)], byFirstRow.begin() + firstAt[static_cast<size_t>(y) + 1]);
+        state.active.insert(state.active.end(), state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y)],
+                            state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y) + 1]);
         // The row's extent, the rows beyond the top and bottom counting as the edge rows.
         const float rowTop = y == 0 ? -INFINITY : static_cast<float>(y);
         const float rowBottom = y == h - 1 ? INFINITY : static_cast<float>(y + 1);
         size_t kept = 0;
-        for (const uint32_t i : active) {
-            const Texel& texel = texels[i];
+        for (const uint32_t i : state.active) {
+            const TexelRows& texel = state.texels[i];
             const float share = std::min(texel.y1, rowBottom) - std::max(texel.y0, rowTop);
-            float* sum = sums.data() + static_cast<size_t>(i) * 3;
-            if (byFaceColumn) {
-                const float* columnSum = columnSums.data() + static_cast<size_t>(texel.faceColumn) * 3;
+            float* sum = state.sums.data() + static_cast<size_t>(i) * 3;
+            if (state.byFaceColumn) {
+                const float* columnSum = state.columnSums.data() + static_cast<size_t>(texel.faceColumn) * 3;
                 for (int c = 0; c < 3; ++c)
                     sum[c] += share * columnSum[c];
             } else {
-                addColumns(texel, share, sum);
+                addColumns(state.edges.data() + static_cast<size_t>(i) * 2, share, sum);
             }
-            if (texel.lastRow > y) {
-                active[kept++] = i;
+            if (texel.y1 > rowBottom) {
+                state.active[kept++] = i;
                 continue;
             }
             uint8_t* to = out.rgb.data() + (static_cast<size_t>(task.firstRow) * static_cast<size_t>(n) + i) * 3;
             for (int c = 0; c < 3; ++c)
                 to[c] = rounded(sum[c] * texel.scale);
         }
-        active.resize(kept);
+        state.active.resize(kept);
     }
 }
 
@@ -598,14 +614,22 @@ int32_t panoramaWidthFor(int32_t faceSize)
     return 8 * faceSize;
 }
 
+// A task's place in the sampling: whoever holds its lock advances it.
+struct TaskSlot {
+    std::mutex lock;
+    std::unique_ptr<TaskState> state;  // while under way
+    std::atomic<bool> done{false};
+};
+
 // The state of one sampling, shared by its threads.
 struct PanoramaSampling {
     PixelRows panorama;
     int32_t size;
     std::atomic<int32_t> rowsFinal{0};
     std::atomic<bool> abandoned{false};
-    std::vector<SampleTask> tasks;  // highest on the sky first, so in the order rows arrive
-    std::atomic<size_t> nextTask{0};
+    std::vector<SampleTask> tasks;  // in the order their rows arrive
+    std::vector<TaskSlot> slots;    // one a task
+    std::atomic<int> underWay{0};
     std::array<Picture, FACE_COUNT> faces;
     std::vector<std::thread> workers;
 };
@@ -620,12 +644,55 @@ bool tooWide(int32_t width, int32_t size)
     return width > 2 * panoramaWidthFor(size);
 }
 
+// Tasks under way at once: enough for one thread to follow a decoder through the rows that a
+// face's top, its sides' bands and their neighbours share; few, as each holds a few MiB.
+constexpr int MOST_TASKS_UNDER_WAY = 3;
+
+// Each thread goes round the tasks in order, taking each free one as far as the final rows
+// allow, so one thread keeps every task that the decoded rows reach moving, and two share them
+// row by row. A thread with nothing to do waits for more rows, or leaves once all are final
+// (the tasks left are in other hands).
 void runTasks(PanoramaSampling& sampling)
 {
-    const RowGate gate{sampling.rowsFinal, sampling.abandoned};
-    for (size_t i; (i = sampling.nextTask++) < sampling.tasks.size();) {
-        const SampleTask& task = sampling.tasks[i];
-        sampleTask(sampling.panorama, task, sampling.size, gate, sampling.faces[static_cast<size_t>(task.face)]);
+    for (;;) {
+        const int32_t rowsFinal = sampling.rowsFinal.load(std::memory_order_acquire);
+        if (sampling.abandoned.load(std::memory_order_acquire))
+            return;
+        const int32_t ready = std::min(rowsFinal, sampling.panorama.height);
+        bool left = false, moved = false;
+        for (size_t i = 0; i < sampling.tasks.size(); ++i) {
+            TaskSlot& slot = sampling.slots[i];
+            if (slot.done.load(std::memory_order_acquire))
+                continue;
+            left = true;
+            const std::unique_lock<std::mutex> held(slot.lock, std::try_to_lock);
+            if (!held.owns_lock() || slot.done.load(std::memory_order_relaxed))
+                continue;
+            const SampleTask& task = sampling.tasks[i];
+            Picture& face = sampling.faces[static_cast<size_t>(task.face)];
+            if (slot.state == nullptr) {
+                if (sampling.underWay.fetch_add(1) >= MOST_TASKS_UNDER_WAY) {
+                    sampling.underWay.fetch_sub(1);
+                    continue;
+                }
+                slot.state = std::make_unique<TaskState>(prepareTask(sampling.panorama, task, sampling.size));
+                moved = true;
+            }
+            TaskState& state = *slot.state;
+            const int32_t before = state.nextRow;
+            advanceTask(state, sampling.panorama, task, sampling.size, ready, face);
+            moved = moved || state.nextRow != before;
+            if (state.nextRow > state.bottom) {
+                slot.state.reset();
+                sampling.underWay.fetch_sub(1);
+                slot.done.store(true, std::memory_order_release);
+                moved = true;
+            }
+        }
+        if (!left || (!moved && ready == sampling.panorama.height))
+            return;
+        if (!moved)
+            sampling.rowsFinal.wait(rowsFinal, std::memory_order_acquire);
     }
 }
 
@@ -667,6 +734,7 @@ PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t si
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [height, task] : ordered)
         sampling->tasks.push_back(task);
+    sampling->slots = std::vector<TaskSlot>(sampling->tasks.size());
     // Helpers for all but one core: the last is the decoder's while it runs, then finish's.
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, MOST_PANORAMA_THREADS);
     for (unsigned i = 1; i < cores; ++i) {
