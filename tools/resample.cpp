@@ -318,6 +318,11 @@ struct TexelRows {
     int32_t faceColumn;
 };
 
+// A pixel's red, green and blue in the first three of four lanes, so that adding or scaling a
+// pixel is one SSE instruction (a GCC and Clang vector extension); the fourth lane is unused.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t WholeLanes __attribute__((vector_size(16)));
+
 // A task under way: its tables, built once its turn comes, and its sums so far. The work runs
 // down the panorama one row at a time, as a decoder delivers them: each row is turned into
 // running sums over the columns the task touches, so any texel's share of the row costs two
@@ -333,9 +338,9 @@ struct TaskState {
     std::vector<uint32_t> byFirstRow;   // the texels in the order their first row comes
     std::vector<TexelRows> texels;
     std::vector<Edge> edges;            // left and right, per texel or per face column
-    std::vector<float> sums;            // per texel and channel
+    std::vector<Lanes> sums;            // per texel
     std::vector<uint32_t> active;       // texels begun and not yet finished
-    std::vector<float> running, values, columnSums;
+    std::vector<Lanes> running, values, columnSums;
     int32_t nextRow = 0, bottom = -1;   // the next panorama row to take, and the last
 };
 
@@ -415,12 +420,12 @@ TaskState prepareTask(const PixelRows& panorama, const SampleTask& task, int32_t
     for (const TexelRows& texel : state.texels)
         state.bottom = std::max(state.bottom, lastRowOf(texel, h));
 
-    state.sums.assign(state.texels.size() * 3, 0.0f);
-    // Per channel: running[3 k + c] sums window columns [0, k) (exact in a float below 2^24,
-    // which 8192 columns of 255 stay under) and values[3 k + c] is column k.
-    state.running.resize((static_cast<size_t>(length) + 1) * 3);
-    state.values.resize(static_cast<size_t>(length) * 3);
-    state.columnSums.resize(state.byFaceColumn ? static_cast<size_t>(n) * 3 : 0);
+    state.sums.assign(state.texels.size(), Lanes{});
+    // running[k] sums window columns [0, k) (exact in a float below 2^24, which 8192 columns of
+    // 255 stay under) and values[k] is column k.
+    state.running.resize(static_cast<size_t>(length) + 1);
+    state.values.resize(static_cast<size_t>(length));
+    state.columnSums.resize(state.byFaceColumn ? static_cast<size_t>(n) : 0);
     return state;
 }
 
@@ -430,10 +435,9 @@ void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
     const int32_t w = panorama.width;
     const int32_t h = panorama.height;
     const int32_t length = state.windowLength;
-    const float* whole = state.running.data() + static_cast<size_t>(length) * 3;
     // The sum over a box's columns, each end by its share; a right edge past the window's end (a
     // box wrapping round) takes the whole row once more.
-    const auto addColumns = [&](const Edge* edges, float share, float* sum) {
+    const auto columnsSum = [&](const Edge* edges) {
         const Edge& left = edges[0];
         Edge right = edges[1];
         float turns = 0;
@@ -441,15 +445,11 @@ void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
             right.column -= length;
             turns = 1;
         }
-        const float* leftRunning = state.running.data() + static_cast<size_t>(left.column) * 3;
-        const float* leftValue = state.values.data() + static_cast<size_t>(left.column) * 3;
-        const float* rightRunning = state.running.data() + static_cast<size_t>(right.column) * 3;
-        const float* rightValue = state.values.data() + static_cast<size_t>(right.column) * 3;
-        for (int c = 0; c < 3; ++c) {
-            const float toRight = turns * whole[c] + rightRunning[c] + right.fraction * rightValue[c];
-            const float toLeft = leftRunning[c] + left.fraction * leftValue[c];
-            sum[c] += share * (toRight - toLeft);
-        }
+        const size_t l = static_cast<size_t>(left.column);
+        const size_t r = static_cast<size_t>(right.column);
+        const Lanes toRight = turns * state.running[static_cast<size_t>(length)] + state.running[r] + right.fraction * state.values[r];
+        const Lanes toLeft = state.running[l] + left.fraction * state.values[l];
+        return toRight - toLeft;
     };
     for (; state.nextRow <= state.bottom && state.nextRow < rowsFinal; ++state.nextRow) {
         const int32_t y = state.nextRow;
@@ -461,23 +461,17 @@ void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
             std::copy_n(row, static_cast<size_t>(length - beforeEdge) * 3, state.windowPixels.begin() + static_cast<std::ptrdiff_t>(beforeEdge) * 3);
             pixel = state.windowPixels.data();
         }
-        // Three separate totals: one chain of additions each, held in registers.
-        float red = 0, green = 0, blue = 0;
-        float* at = state.running.data() + 3;
-        float* value = state.values.data();
-        for (int32_t k = 0; k < length; ++k, pixel += 3, at += 3, value += 3) {
-            value[0] = pixel[0];
-            value[1] = pixel[1];
-            value[2] = pixel[2];
-            at[0] = red += value[0];
-            at[1] = green += value[1];
-            at[2] = blue += value[2];
+        // The total in whole numbers, whose additions chain in a cycle each, not a float's four.
+        WholeLanes total{};
+        for (size_t k = 0; k < static_cast<size_t>(length); ++k, pixel += 3) {
+            const WholeLanes value{pixel[0], pixel[1], pixel[2], 0};
+            total += value;
+            state.values[k] = __builtin_convertvector(value, Lanes);
+            state.running[k + 1] = __builtin_convertvector(total, Lanes);
         }
-        if (state.byFaceColumn) {
-            std::fill(state.columnSums.begin(), state.columnSums.end(), 0.0f);
+        if (state.byFaceColumn)
             for (size_t x = 0; x * 2 < state.edges.size(); ++x)
-                addColumns(state.edges.data() + x * 2, 1.0f, state.columnSums.data() + x * 3);
-        }
+                state.columnSums[x] = columnsSum(state.edges.data() + x * 2);
         state.active.insert(state.active.end(), state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y)],
                             state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y) + 1]);
         // The row's extent, the rows beyond the top and bottom counting as the edge rows.
@@ -487,14 +481,9 @@ void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
         for (const uint32_t i : state.active) {
             const TexelRows& texel = state.texels[i];
             const float share = std::min(texel.y1, rowBottom) - std::max(texel.y0, rowTop);
-            float* sum = state.sums.data() + static_cast<size_t>(i) * 3;
-            if (state.byFaceColumn) {
-                const float* columnSum = state.columnSums.data() + static_cast<size_t>(texel.faceColumn) * 3;
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += share * columnSum[c];
-            } else {
-                addColumns(state.edges.data() + static_cast<size_t>(i) * 2, share, sum);
-            }
+            Lanes& sum = state.sums[i];
+            sum += share * (state.byFaceColumn ? state.columnSums[static_cast<size_t>(texel.faceColumn)]
+                                               : columnsSum(state.edges.data() + static_cast<size_t>(i) * 2));
             if (texel.y1 > rowBottom) {
                 state.active[kept++] = i;
                 continue;
