@@ -168,13 +168,18 @@ Span spanAround(double a, double b, double longest)
     return {centre - half, centre + half};
 }
 
-// A texel's footprint box in panorama pixels: columns [x0, x1) counted from its task's first
-// column (so never negative, and past the panorama's width only where the box wraps), rows
-// [y0, y1) from the top (held at the top and bottom rows). Floats keep a face's table small;
-// they place an edge within a thousandth of a pixel even on a 16384-column panorama.
-struct Footprint {
-    float x0, x1, y0, y1;
-};
+// A pixel's red, green and blue in the first three of four lanes, so that adding or scaling a
+// pixel is one SSE instruction (a GCC and Clang vector extension); the fourth lane is unused.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t WholeLanes __attribute__((vector_size(16)));
+
+// A texel's footprint box in panorama pixels, in four lanes: columns [LEFT, RIGHT) counted from
+// its task's first column (so never negative, and past the panorama's width only where the box
+// wraps), rows [TOP, BOTTOM) from the top (held at the top and bottom rows). Floats place an edge
+// within a thousandth of a pixel even on a 16384-column panorama; four lanes let the boxes, once
+// the tables are made from them, give their buffer to the texels' sums.
+using Footprint = Lanes;
+enum FootprintLane { LEFT, RIGHT, TOP, BOTTOM };
 
 // A side face stands upright: its columns keep one longitude and its rows run along latitude, so
 // a texel's columns are its face column's and its rows those its column's centre line crosses.
@@ -185,7 +190,7 @@ bool facesUpright(const FaceFrame& frame)
 
 // The boxes of face rows [firstRow, endRow) in raw panorama pixels (columns not yet brought into
 // one turn), row by row.
-std::vector<Footprint> uprightFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h)
+void uprightFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h, std::vector<Lanes>& prints)
 {
     const auto direction = [&](double s, double t) { return frame.origin + s * frame.sAxis + t * frame.tAxis; };
     std::vector<Span> columns(static_cast<size_t>(n));
@@ -207,8 +212,7 @@ std::vector<Footprint> uprightFootprints(const FaceFrame& frame, int32_t n, int3
         const double height = direction(0.5, 1 - static_cast<double>(y) / n).y;
         return (0.5 - fastAtan2(height, across[static_cast<size_t>(x)]) / PI) * h;
     };
-    std::vector<Footprint> prints;
-    prints.reserve(static_cast<size_t>(endRow - firstRow) * static_cast<size_t>(n));
+    prints.clear();
     // One row of edges at a time, the row above kept from the last.
     std::vector<double> above(static_cast<size_t>(n)), below(static_cast<size_t>(n));
     for (int32_t x = 0; x < n; ++x)
@@ -218,16 +222,15 @@ std::vector<Footprint> uprightFootprints(const FaceFrame& frame, int32_t n, int3
             below[static_cast<size_t>(x)] = edgeRow(x, y + 1);
             const Span& columnSpan = columns[static_cast<size_t>(x)];
             const Span rowSpan = spanAround(above[static_cast<size_t>(x)], below[static_cast<size_t>(x)], h);
-            prints.push_back({static_cast<float>(columnSpan.from), static_cast<float>(columnSpan.to),
+            prints.push_back(Footprint{static_cast<float>(columnSpan.from), static_cast<float>(columnSpan.to),
                               static_cast<float>(rowSpan.from), static_cast<float>(rowSpan.to)});
         }
         std::swap(above, below);
     }
-    return prints;
 }
 
 // Any other face: the box around the panorama points of a texel's four corners.
-std::vector<Footprint> cornerFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h)
+void cornerFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h, std::vector<Lanes>& prints)
 {
     struct Corner {
         PanoramaPoint point;
@@ -239,8 +242,7 @@ std::vector<Footprint> cornerFootprints(const FaceFrame& frame, int32_t n, int32
             row[static_cast<size_t>(x)] = {panoramaPoint(d, w, h), d.x * d.x + d.z * d.z < 1e-18};
         }
     };
-    std::vector<Footprint> prints;
-    prints.reserve(static_cast<size_t>(endRow - firstRow) * static_cast<size_t>(n));
+    prints.clear();
     // One row of corners at a time, the row above kept from the last.
     std::vector<Corner> above(static_cast<size_t>(n) + 1), below(static_cast<size_t>(n) + 1);
     cornerRow(firstRow, above);
@@ -265,12 +267,11 @@ std::vector<Footprint> cornerFootprints(const FaceFrame& frame, int32_t n, int32
             }
             const Span across = spanAround(minX, maxX, w);
             const Span down = spanAround(minY, maxY, h);
-            prints.push_back({static_cast<float>(across.from), static_cast<float>(across.to), static_cast<float>(down.from),
+            prints.push_back(Footprint{static_cast<float>(across.from), static_cast<float>(across.to), static_cast<float>(down.from),
                               static_cast<float>(down.to)});
         }
         std::swap(above, below);
     }
-    return prints;
 }
 
 // floor and ceil for the texel tables, which take them several times a texel: without SSE4.1
@@ -318,11 +319,6 @@ struct TexelRows {
     int32_t faceColumn;
 };
 
-// A pixel's red, green and blue in the first three of four lanes, so that adding or scaling a
-// pixel is one SSE instruction (a GCC and Clang vector extension); the fourth lane is unused.
-typedef float Lanes __attribute__((vector_size(16)));
-typedef int32_t WholeLanes __attribute__((vector_size(16)));
-
 // A task under way: its tables, built once its turn comes, and its sums so far. The work runs
 // down the panorama one row at a time, as a decoder delivers them: each row is turned into
 // running sums over the columns the task touches, so any texel's share of the row costs two
@@ -338,9 +334,10 @@ struct TaskState {
     std::vector<uint32_t> byFirstRow;   // the texels in the order their first row comes
     std::vector<TexelRows> texels;
     std::vector<Edge> edges;            // left and right, per texel or per face column
-    std::vector<Lanes> sums;            // per texel
+    std::vector<Lanes> sums;            // per texel; the footprints while the tables are built
     std::vector<uint32_t> active;       // texels begun and not yet finished
     std::vector<Lanes> running, values, columnSums;
+    std::vector<uint32_t> placed;       // likewise
     int32_t nextRow = 0, bottom = -1;   // the next panorama row to take, and the last
 };
 
@@ -349,15 +346,30 @@ struct TaskState {
 int32_t firstRowOf(const TexelRows& texel, int32_t h) { return std::clamp(floorOf(texel.y0), 0, h - 1); }
 int32_t lastRowOf(const TexelRows& texel, int32_t h) { return std::clamp(ceilOf(texel.y1) - 1, 0, h - 1); }
 
-TaskState prepareTask(const PixelRows& panorama, const SampleTask& task, int32_t n)
+// A buffer of count entries, its old contents dropped: one too small is freed before the new one
+// is taken, so growing never holds both.
+template <typename T>
+void resizeInPlace(std::vector<T>& buffer, size_t count)
+{
+    if (buffer.capacity() < count)
+        buffer = std::vector<T>();
+    buffer.resize(count);
+}
+
+// Builds the task's tables into state, whose buffers a finished task may have left: fresh memory
+// costs a page fault every 4 KiB, as much as the arithmetic that fills it.
+void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n)
 {
     const int32_t w = panorama.width;
     const int32_t h = panorama.height;
     const FaceFrame frame = faceFrame(task.face);
-    TaskState state;
     state.byFaceColumn = facesUpright(frame);
-    std::vector<Footprint> prints = state.byFaceColumn ? uprightFootprints(frame, n, task.firstRow, task.endRow, w, h)
-                                                       : cornerFootprints(frame, n, task.firstRow, task.endRow, w, h);
+    std::vector<Footprint>& prints = state.sums;
+    resizeInPlace(prints, static_cast<size_t>(task.endRow - task.firstRow) * static_cast<size_t>(n));
+    if (state.byFaceColumn)
+        uprightFootprints(frame, n, task.firstRow, task.endRow, w, h, prints);
+    else
+        cornerFootprints(frame, n, task.firstRow, task.endRow, w, h, prints);
     // Columns counted from half a turn before the face's centre, each box moved by whole turns to
     // start within one turn of there. The boxes then cover [first, end): under a turn for a side
     // face, which needs only those columns summed; else the whole row, with wrapping.
@@ -365,11 +377,11 @@ TaskState prepareTask(const PixelRows& panorama, const SampleTask& task, int32_t
     double first = INFINITY, end = -INFINITY;
     for (Footprint& print : prints) {
         // In double, so a box starting at the reference never lands a rounding below it.
-        const double shift = reference + floorOf((static_cast<double>(print.x0) - reference) / w) * static_cast<double>(w);
-        print.x0 = static_cast<float>(print.x0 - shift);
-        print.x1 = static_cast<float>(print.x1 - shift);
-        first = std::min(first, static_cast<double>(print.x0));
-        end = std::max(end, static_cast<double>(print.x1));
+        const double shift = reference + floorOf((static_cast<double>(print[LEFT]) - reference) / w) * static_cast<double>(w);
+        print[LEFT] = static_cast<float>(print[LEFT] - shift);
+        print[RIGHT] = static_cast<float>(print[RIGHT] - shift);
+        first = std::min(first, static_cast<double>(print[LEFT]));
+        end = std::max(end, static_cast<double>(print[RIGHT]));
     }
     int32_t windowStart = floorOf(first);
     state.windowLength = ceilOf(end) - windowStart;
@@ -379,8 +391,7 @@ TaskState prepareTask(const PixelRows& panorama, const SampleTask& task, int32_t
         state.windowLength = w;
     }
     state.startColumn = ((reference + windowStart) % w + w) % w;
-    if (state.startColumn + state.windowLength > w)
-        state.windowPixels.resize(static_cast<size_t>(state.windowLength) * 3);
+    state.windowPixels.resize(state.startColumn + state.windowLength > w ? static_cast<size_t>(state.windowLength) * 3 : 0);
     const int32_t length = state.windowLength;
     const auto edgeAt = [&](float x) {
         x -= static_cast<float>(windowStart);
@@ -392,41 +403,42 @@ TaskState prepareTask(const PixelRows& panorama, const SampleTask& task, int32_t
         return Edge{column, x - static_cast<float>(column)};
     };
 
-    state.texels.resize(prints.size());
+    resizeInPlace(state.texels, prints.size());
     for (size_t i = 0; i < prints.size(); ++i) {
         const Footprint& print = prints[i];
-        state.texels[i] = {print.y0, print.y1, 1.0f / ((print.x1 - print.x0) * (print.y1 - print.y0)),
+        state.texels[i] = {print[TOP], print[BOTTOM], 1.0f / ((print[RIGHT] - print[LEFT]) * (print[BOTTOM] - print[TOP])),
                            static_cast<int32_t>(i % static_cast<size_t>(n))};
     }
     // A side face's texels share their face column's columns, so only the first row's are kept.
     const size_t edgeCount = state.byFaceColumn ? std::min(prints.size(), static_cast<size_t>(n)) : prints.size();
-    state.edges.resize(edgeCount * 2);
+    resizeInPlace(state.edges, edgeCount * 2);
     for (size_t i = 0; i < edgeCount; ++i) {
-        state.edges[i * 2] = edgeAt(prints[i].x0);
-        state.edges[i * 2 + 1] = edgeAt(prints[i].x1);
+        state.edges[i * 2] = edgeAt(prints[i][LEFT]);
+        state.edges[i * 2 + 1] = edgeAt(prints[i][RIGHT]);
     }
-    prints = std::vector<Footprint>();
 
     state.firstAt.assign(static_cast<size_t>(h) + 1, 0);
     for (const TexelRows& texel : state.texels)
         ++state.firstAt[static_cast<size_t>(firstRowOf(texel, h)) + 1];
     for (size_t y = 1; y < state.firstAt.size(); ++y)
         state.firstAt[y] += state.firstAt[y - 1];
-    state.byFirstRow.resize(state.texels.size());
-    std::vector<uint32_t> placed(state.firstAt.begin(), state.firstAt.end() - 1);
+    resizeInPlace(state.byFirstRow, state.texels.size());
+    std::vector<uint32_t>& placed = state.placed;
+    placed.assign(state.firstAt.begin(), state.firstAt.end() - 1);
     for (uint32_t i = 0; i < state.texels.size(); ++i)
         state.byFirstRow[placed[static_cast<size_t>(firstRowOf(state.texels[i], h))]++] = i;
     state.nextRow = state.texels.empty() ? h : firstRowOf(state.texels[state.byFirstRow.front()], h);
+    state.bottom = -1;
+    state.active.clear();
     for (const TexelRows& texel : state.texels)
         state.bottom = std::max(state.bottom, lastRowOf(texel, h));
 
-    state.sums.assign(state.texels.size(), Lanes{});
+    std::fill(state.sums.begin(), state.sums.end(), Lanes{});
     // running[k] sums window columns [0, k) (exact in a float below 2^24, which 8192 columns of
     // 255 stay under) and values[k] is column k.
     state.running.resize(static_cast<size_t>(length) + 1);
     state.values.resize(static_cast<size_t>(length));
     state.columnSums.resize(state.byFaceColumn ? static_cast<size_t>(n) : 0);
-    return state;
 }
 
 // Takes the task's rows up to rowsFinal (or its last), finishing texels into out as they end.
@@ -619,6 +631,8 @@ struct PanoramaSampling {
     std::vector<SampleTask> tasks;  // in the order their rows arrive
     std::vector<TaskSlot> slots;    // one a task
     std::atomic<int> underWay{0};
+    std::mutex spareLock;
+    std::vector<std::unique_ptr<TaskState>> spare;  // finished tasks' states, for their buffers
     std::array<Picture, FACE_COUNT> faces;
     std::vector<std::thread> workers;
 };
@@ -664,7 +678,16 @@ void runTasks(PanoramaSampling& sampling)
                     sampling.underWay.fetch_sub(1);
                     continue;
                 }
-                slot.state = std::make_unique<TaskState>(prepareTask(sampling.panorama, task, sampling.size));
+                {
+                    const std::lock_guard<std::mutex> taking(sampling.spareLock);
+                    if (!sampling.spare.empty()) {
+                        slot.state = std::move(sampling.spare.back());
+                        sampling.spare.pop_back();
+                    }
+                }
+                if (slot.state == nullptr)
+                    slot.state = std::make_unique<TaskState>();
+                prepareTask(*slot.state, sampling.panorama, task, sampling.size);
                 moved = true;
             }
             TaskState& state = *slot.state;
@@ -672,6 +695,12 @@ void runTasks(PanoramaSampling& sampling)
             advanceTask(state, sampling.panorama, task, sampling.size, ready, face);
             moved = moved || state.nextRow != before;
             if (state.nextRow > state.bottom) {
+                // Kept for another task only when no larger than a side face's band, or the
+                // three states could each grow to a whole face's tables.
+                if (slot.state->texels.capacity() <= static_cast<size_t>(sampling.size) * static_cast<size_t>(sampling.size) / 2) {
+                    const std::lock_guard<std::mutex> giving(sampling.spareLock);
+                    sampling.spare.push_back(std::move(slot.state));
+                }
                 slot.state.reset();
                 sampling.underWay.fetch_sub(1);
                 slot.done.store(true, std::memory_order_release);
