@@ -647,8 +647,8 @@ bool tooWide(int32_t width, int32_t size)
     return width > 2 * panoramaWidthFor(size);
 }
 
-// Tasks under way at once: enough for one thread to follow a decoder through the rows that a
-// face's top, its sides' bands and their neighbours share; few, as each holds a few MiB.
+// Tasks under way at once: enough for one thread to follow a decoder through the rows that the
+// bands of a face and its neighbours share; few, as each holds a few MiB.
 constexpr int MOST_TASKS_UNDER_WAY = 3;
 
 // Each thread goes round the tasks in order, taking each free one as far as the final rows
@@ -734,14 +734,14 @@ PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t si
     PanoramaSamplingHandle sampling(new PanoramaSampling);
     sampling->panorama = {panorama.rgb.data(), panorama.width, panorama.height};
     sampling->size = size;
-    // A side face in two bands: ten pieces share the threads more evenly than six faces, and a
-    // side face's upper band can be done before the decoder reaches the lower. The top and bottom
-    // faces stay whole, as any band of them needs every row from the pole to its far edge.
+    // Faces in bands, so the threads share them evenly and a band can be done before the decoder
+    // reaches the rows of the next: a side face in two, the top and bottom faces in four (their
+    // middle bands both reach the pole, but the outer ones need only the rows near their edge).
     std::vector<std::pair<double, SampleTask>> ordered;
     for (int face = 0; face < FACE_COUNT; ++face) {
         const FaceFrame frame = faceFrame(static_cast<SkyFace>(face));
         sampling->faces[static_cast<size_t>(face)] = blankPicture(size, size);
-        const int32_t bands = facesUpright(frame) ? 2 : 1;
+        const int32_t bands = facesUpright(frame) ? 2 : 4;
         for (int32_t band = 0; band < bands; ++band) {
             const SampleTask task{static_cast<SkyFace>(face), size * band / bands, size * (band + 1) / bands};
             const double middle = 1 - (task.firstRow + task.endRow) / (2.0 * size);
