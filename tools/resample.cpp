@@ -202,24 +202,27 @@ void uprightFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int3
         previous = next;
     }
     // Height depends on t alone and the distance across on s alone, so latitude is the angle of
-    // the two: each is worked out once.
+    // the two: each is worked out once. The distance across is the same either side of the
+    // face's centre, so each row of edges is worked out for half the columns and mirrored.
+    const int32_t half = (n + 1) / 2;
     std::vector<double> across(static_cast<size_t>(n));
-    for (int32_t x = 0; x < n; ++x) {
+    for (int32_t x = 0; x < half; ++x) {
         const Vec3 d = direction((x + 0.5) / n, 0.5);
-        across[static_cast<size_t>(x)] = std::sqrt(d.x * d.x + d.z * d.z);
+        across[static_cast<size_t>(x)] = across[static_cast<size_t>(n - 1 - x)] = std::sqrt(d.x * d.x + d.z * d.z);
     }
-    const auto edgeRow = [&](int32_t x, int32_t y) {
+    const auto edgeRow = [&](int32_t y, std::vector<double>& edges) {
         const double height = direction(0.5, 1 - static_cast<double>(y) / n).y;
-        return (0.5 - fastAtan2(height, across[static_cast<size_t>(x)]) / PI) * h;
+        for (int32_t x = 0; x < half; ++x)
+            edges[static_cast<size_t>(x)] = edges[static_cast<size_t>(n - 1 - x)] =
+                (0.5 - fastAtan2(height, across[static_cast<size_t>(x)]) / PI) * h;
     };
     prints.clear();
     // One row of edges at a time, the row above kept from the last.
     std::vector<double> above(static_cast<size_t>(n)), below(static_cast<size_t>(n));
-    for (int32_t x = 0; x < n; ++x)
-        above[static_cast<size_t>(x)] = edgeRow(x, firstRow);
+    edgeRow(firstRow, above);
     for (int32_t y = firstRow; y < endRow; ++y) {
+        edgeRow(y + 1, below);
         for (int32_t x = 0; x < n; ++x) {
-            below[static_cast<size_t>(x)] = edgeRow(x, y + 1);
             const Span& columnSpan = columns[static_cast<size_t>(x)];
             const Span rowSpan = spanAround(above[static_cast<size_t>(x)], below[static_cast<size_t>(x)], h);
             prints.push_back(Footprint{static_cast<float>(columnSpan.from), static_cast<float>(columnSpan.to),
