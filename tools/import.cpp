@@ -247,8 +247,8 @@ std::string importPicture(const std::string& path, const ImportOptions& options,
     // A panorama shows a face all it can at panoramaWidthFor(FACE_SIZE) columns (a cross needs
     // fewer), so a larger JPEG may decode at 1/2, 1/4 or 1/8 and save most of its decoding.
     readOptions.minWidth = panoramaWidthFor(FACE_SIZE);
-    // A panorama that arrives row by row (PNG) is sampled as it comes, on the other cores: the
-    // faces' upper rows are done before the decoder reaches the lower ones.
+    // A panorama is sampled as its rows arrive (PNG and JPEG report them), on the other cores:
+    // the faces' upper rows are done before the decoder reaches the lower ones.
     PanoramaSamplingHandle sampling;
     readOptions.onRows = [&](const Picture& picture, int32_t rowsFinal) {
         if (rowsFinal == ROWS_ABANDONED) {

@@ -340,7 +340,7 @@ struct TaskState {
     std::vector<Lanes> sums;            // per texel; the footprints while the tables are built
     std::vector<uint32_t> active;       // texels begun and not yet finished
     std::vector<Lanes> running, values, columnSums;
-    std::vector<uint32_t> placed;       // likewise
+    std::vector<uint32_t> placed;       // where the counting sort puts each row's next texel
     int32_t nextRow = 0, bottom = -1;   // the next panorama row to take, and the last
 };
 
