@@ -770,8 +770,12 @@ PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t si
 
 void panoramaRowsFinal(PanoramaSampling& sampling, int32_t rows)
 {
+    // Waking a waiting thread costs the decoder a system call: every 32 rows is often enough to
+    // keep the sampling close behind, and the last row always wakes it.
+    constexpr int32_t ROWS_A_WAKE = 32;
     sampling.rowsFinal.store(rows, std::memory_order_release);
-    sampling.rowsFinal.notify_all();
+    if (rows % ROWS_A_WAKE == 0 || rows >= sampling.panorama.height)
+        sampling.rowsFinal.notify_all();
 }
 
 std::array<Picture, FACE_COUNT> finishPanoramaSampling(PanoramaSampling& sampling)
