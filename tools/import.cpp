@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -470,10 +472,22 @@ ImportResult importSky(const std::string& source, const std::string& outDir, con
     }
     Faces faces;
     result.error = folder ? importFolder(source, options, faces) : importPicture(source, options, faces);
-    if (result.error.empty())
+    if (!result.error.empty())
+        return result;
+    // Without --fit the seams are only reported, so they are judged while the faces are written.
+    std::thread judge;
+    if (!options.fit) {
+        try {
+            judge = std::thread([&] { result.seamLines = judgeAndFit(faces, false); });
+        } catch (const std::system_error&) {
+            // no thread to be had: judged below, before writing
+        }
+    }
+    if (!judge.joinable())
         result.seamLines = judgeAndFit(faces, options.fit);
-    if (result.error.empty())
-        result.error = writeAll(outDir, faces);
+    result.error = writeAll(outDir, faces);
+    if (judge.joinable())
+        judge.join();
     if (!result.error.empty())
         return result;
     for (int face = 0; face < FACE_COUNT; ++face) {
