@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -264,6 +266,21 @@ std::string importPicture(const std::string& path, const ImportOptions& options,
     // A panorama shows a face all it can at panoramaWidthFor(FACE_SIZE) columns (a cross needs
     // fewer), so a larger JPEG may decode at 1/2, 1/4 or 1/8 and save most of its decoding.
     readOptions.minWidth = panoramaWidthFor(FACE_SIZE);
+    // A panorama is sampled as its rows arrive (PNG and JPEG report them), on the other cores:
+    // the faces' upper rows are done before the decoder reaches the lower ones.
+    PanoramaSamplingHandle sampling;
+    readOptions.onRows = [&](const Picture& picture, int32_t rowsFinal) {
+        if (rowsFinal == ROWS_ABANDONED) {
+            sampling.reset();
+            return;
+        }
+        const bool panorama = options.layout == ImportLayout::Equirect ||
+                              (options.layout == ImportLayout::Detect && picture.width == 2 * static_cast<int64_t>(picture.height));
+        if (rowsFinal == 0 && panorama)
+            sampling = startPanoramaSampling(picture, FACE_SIZE);
+        if (sampling)
+            panoramaRowsFinal(*sampling, rowsFinal);
+    };
     const PictureRead read = readPicture(path, readOptions);
     if (!read.error.empty())
         return path + ": " + read.error;
@@ -280,7 +297,7 @@ std::string importPicture(const std::string& path, const ImportOptions& options,
     }
     if (layout == ImportLayout::Cross)
         return importCross(path, read, readOptions, faces);
-    const std::array<Picture, FACE_COUNT> sampled = facesFromPanorama(read.picture, FACE_SIZE);
+    const std::array<Picture, FACE_COUNT> sampled = sampling ? finishPanoramaSampling(*sampling) : facesFromPanorama(read.picture, FACE_SIZE);
     std::string done = "sampled from the panorama (" + sizeText(width, height);
     addPart(done, read.note);
     for (int face = 0; face < FACE_COUNT; ++face) {
@@ -472,11 +489,23 @@ ImportResult importSky(const std::string& source, const std::string& outDir, con
     }
     Faces faces;
     result.error = folder ? importFolder(source, options, faces) : importPicture(source, options, faces);
+    if (!result.error.empty())
+        return result;
     // Only names can put a face in the wrong place: a cross or a panorama places every face itself.
-    if (result.error.empty() && folder)
+    // Without --fit the seams are only reported, so they are judged while the faces are written.
+    std::thread judge;
+    if (folder && !options.fit) {
+        try {
+            judge = std::thread([&] { result.seamLines = judgeAndFit(faces, false); });
+        } catch (const std::system_error&) {
+            // no thread to be had: judged below, before writing
+        }
+    }
+    if (folder && !judge.joinable())
         result.seamLines = judgeAndFit(faces, options.fit);
-    if (result.error.empty())
-        result.error = writeAll(outDir, faces);
+    result.error = writeAll(outDir, faces);
+    if (judge.joinable())
+        judge.join();
     if (!result.error.empty())
         return result;
     for (int face = 0; face < FACE_COUNT; ++face) {

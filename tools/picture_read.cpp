@@ -5,6 +5,10 @@
 
 #include <png.h>
 #include <turbojpeg.h>
+// libjpeg's header needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -158,7 +162,7 @@ bool decodePng(png_structp png, png_infop info, const ReadOptions& options, Pict
     if ((colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0)
         addNote(result, "alpha dropped");
     png_set_strip_alpha(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8 ||
         png_get_rowbytes(png, info) != size_t{width} * 3)
@@ -168,7 +172,21 @@ bool decodePng(png_structp png, png_infop info, const ReadOptions& options, Pict
     rows.resize(height);
     for (size_t y = 0; y < height; ++y)
         rows[y] = result.picture.rgb.data() + y * size_t{width} * 3;
-    png_read_image(png, rows.data());
+    const auto tell = [&](size_t rowsFinal) {
+        if (options.onRows)
+            options.onRows(result.picture, static_cast<int32_t>(rowsFinal));
+    };
+    tell(0);
+    if (passes == 1) {
+        // Row by row, so whoever listens can work on the top while the rest decodes.
+        for (size_t y = 0; y < height; ++y) {
+            png_read_row(png, rows[y], nullptr);
+            tell(y + 1);
+        }
+    } else {
+        png_read_image(png, rows.data());  // a row is final only after the last pass
+        tell(height);
+    }
     png_read_end(png, nullptr);
     return true;
 }
@@ -186,16 +204,23 @@ PictureRead readPng(const uint8_t* bytes, size_t size, const ReadOptions& option
     }
     png_set_read_fn(png, &source, readPngBytes);
     bool decoded = false;
+    // Whoever was shown the picture lets go of it before it is freed.
+    const auto abandon = [&] {
+        if (options.onRows && !result.picture.rgb.empty())
+            options.onRows(result.picture, ROWS_ABANDONED);
+    };
     try {
         decoded = decodePng(png, info, options, result, rows);
     } catch (const std::bad_alloc&) {
-        // Thrown by the picture's allocation in decodePng's own code, never from inside libpng.
+        // Thrown by allocations in decodePng's own code or onRows, never from inside libpng.
         png_destroy_read_struct(&png, &info, nullptr);
+        abandon();
         return failed(result, "out of memory");
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (decoded)
         return result;
+    abandon();
     if (!result.error.empty())
         return failed(result, result.error);
     return failed(result, source.cutShort ? std::string("cut short") : std::string("bad PNG: ") + source.message);
@@ -207,13 +232,96 @@ struct TjDestroy {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
 
-// TurboJPEG's message, with running out of data said the way every other format says it.
-std::string jpegError(tjhandle handle)
+// TurboJPEG's or libjpeg's message, with running out of data said the way every other format
+// says it.
+std::string jpegError(const char* message)
 {
-    const char* message = tjGetErrorStr2(handle);
     if (std::strstr(message, "Premature end") != nullptr)
         return "cut short";
     return std::string("bad JPEG: ") + message;
+}
+
+// Everything libjpeg's error handler touches; it lives in readJpeg's frame, outside the setjmp
+// function. The manager comes first: libjpeg hands back a pointer to it.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info)
+{
+    JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// A warning (data ending early, a corrupt segment) stops the decode and refuses the picture:
+// libjpeg would otherwise return grey rows where the data was missing.
+void jpegWarned(j_common_ptr info, int level)
+{
+    if (level < 0)
+        jpegFailed(info);
+}
+
+// Each progressive scan is a pass over the whole picture: a small file of endless scans would
+// decode for ever, so more than TurboJPEG's limit of 500 is refused.
+void jpegScanned(j_common_ptr info)
+{
+    const j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (info->is_decompressor && decompress->input_scan_number > 500) {
+        JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
+        std::snprintf(errors->message, sizeof errors->message, "%s", "Progressive JPEG image has more than 500 scans");
+        std::longjmp(errors->jump, 1);
+    }
+}
+
+// The libjpeg calls, under setjmp, from creating the decompressor on: as with decodePng,
+// this frame holds no object with a destructor, and what it sets is read after a longjmp only
+// through references to the caller's objects. Rows go straight into the picture (through
+// cmykRow for CMYK, turned to RGB there), each reported to onRows once it is final.
+bool decodeJpeg(jpeg_decompress_struct& info, JpegErrors& errors, const uint8_t* bytes, size_t size, int denominator,
+                bool cmyk, const ReadOptions& options, PictureRead& result, std::vector<uint8_t>& cmykRow)
+{
+    if (setjmp(errors.jump) != 0)
+        return false;
+    jpeg_create_decompress(&info);
+    info.progress = &errors.progress;
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned int>(denominator);
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
+    jpeg_start_decompress(&info);
+    const int channels = cmyk ? 4 : 3;
+    if (info.output_components != channels || info.output_width == 0 || info.output_height == 0) {
+        std::snprintf(errors.message, sizeof errors.message, "%s", "unexpected row layout");
+        return false;
+    }
+    result.picture = makePicture(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height), 0);
+    const size_t width = info.output_width;
+    cmykRow.resize(cmyk ? width * 4 : 0);
+    const auto tell = [&](JDIMENSION rowsFinal) {
+        if (options.onRows)
+            options.onRows(result.picture, static_cast<int32_t>(rowsFinal));
+    };
+    tell(0);
+    while (info.output_scanline < info.output_height) {
+        uint8_t* to = result.picture.rgb.data() + size_t{info.output_scanline} * width * 3;
+        JSAMPROW row = cmyk ? cmykRow.data() : to;
+        jpeg_read_scanlines(&info, &row, 1);
+        // Decoded CMYK is stored inverted (as Adobe writes it): 255 is no ink, so each channel is
+        // its value times black's, over 255.
+        for (size_t x = 0; cmyk && x < width; ++x) {
+            const uint32_t black = cmykRow[x * 4 + 3];
+            for (size_t c = 0; c < 3; ++c)
+                to[x * 3 + c] = static_cast<uint8_t>((cmykRow[x * 4 + c] * black + 127) / 255);
+        }
+        tell(info.output_scanline);
+    }
+    jpeg_finish_decompress(&info);
+    return true;
 }
 
 PictureRead readJpeg(const uint8_t* bytes, size_t size, const ReadOptions& options)
@@ -230,7 +338,7 @@ PictureRead readJpeg(const uint8_t* bytes, size_t size, const ReadOptions& optio
     int colourSpace = 0;
     if (tjDecompressHeader3(handle.get(), bytes, static_cast<unsigned long>(size), &width, &height, &subsampling,
                             &colourSpace) != 0)
-        return failed(result, jpegError(handle.get()));
+        return failed(result, jpegError(tjGetErrorStr2(handle.get())));
     result.fileWidth = width;
     result.fileHeight = height;
     // TurboJPEG reports a stream that ends before any frame as a success with no size: a
@@ -241,7 +349,6 @@ PictureRead readJpeg(const uint8_t* bytes, size_t size, const ReadOptions& optio
     }
     // CMYK comes out as CMYK only; it is turned to RGB here.
     const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
-    const int pixelFormat = cmyk ? TJPF_CMYK : TJPF_RGB;
     const std::string refusal = sizeRefusal(width, height, cmyk ? 4 : 3, options);
     if (!refusal.empty())
         return failed(result, refusal);
@@ -260,36 +367,35 @@ PictureRead readJpeg(const uint8_t* bytes, size_t size, const ReadOptions& optio
         if (wanted && offered && TJSCALED(width, factor) >= options.minWidth && TJSCALED(height, factor) >= options.minHeight)
             chosen = factor;
     }
-    const int scaledWidth = TJSCALED(width, chosen);
-    const int scaledHeight = TJSCALED(height, chosen);
     if (chosen.denom > 1)
         addNote(result, "decoded at 1/" + std::to_string(chosen.denom));
+    if (cmyk)
+        addNote(result, "CMYK to RGB");
 
-    std::vector<uint8_t> decoded(static_cast<size_t>(scaledWidth) * static_cast<size_t>(scaledHeight) * static_cast<size_t>(tjPixelSize[pixelFormat]));
-    // A warning (data ending early, a corrupt segment) stops the decode and refuses the picture:
-    // TurboJPEG would otherwise return grey rows where the data was missing.
-    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
-    if (tjDecompress2(handle.get(), bytes, static_cast<unsigned long>(size), decoded.data(), scaledWidth, 0,
-                      scaledHeight, pixelFormat, flags) != 0)
-        return failed(result, jpegError(handle.get()));
-
-    if (!cmyk) {
-        result.picture.width = scaledWidth;
-        result.picture.height = scaledHeight;
-        result.picture.rgb = std::move(decoded);
+    // TurboJPEG has read the header and offered the scales; its own library's scanline interface
+    // decodes, so the rows can be reported as they come. Its defaults (accurate DCT, smooth
+    // upsampling) are what TurboJPEG's whole-picture call uses.
+    JpegErrors errors{};
+    jpeg_decompress_struct info{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.emit_message = jpegWarned;
+    errors.progress.progress_monitor = jpegScanned;
+    std::vector<uint8_t> cmykRow;
+    bool decoded = false;
+    try {
+        decoded = decodeJpeg(info, errors, bytes, size, chosen.denom, cmyk, options, result, cmykRow);
+    } catch (const std::bad_alloc&) {
+        // Thrown by allocations in decodeJpeg's own code or onRows, never from inside libjpeg.
+        std::snprintf(errors.message, sizeof errors.message, "%s", "out of memory");
+    }
+    jpeg_destroy_decompress(&info);
+    if (decoded)
         return result;
-    }
-    // Decoded CMYK is stored inverted (as Adobe writes it): 255 is no ink, so each channel is its
-    // value times black's, over 255.
-    addNote(result, "CMYK to RGB");
-    result.picture = makePicture(scaledWidth, scaledHeight, 0);
-    const size_t pixels = static_cast<size_t>(scaledWidth) * static_cast<size_t>(scaledHeight);
-    for (size_t i = 0; i < pixels; ++i) {
-        const uint32_t black = decoded[i * 4 + 3];
-        for (size_t c = 0; c < 3; ++c)
-            result.picture.rgb[i * 3 + c] = static_cast<uint8_t>((decoded[i * 4 + c] * black + 127) / 255);
-    }
-    return result;
+    // Whoever was shown the picture lets go of it before it is freed.
+    if (options.onRows && !result.picture.rgb.empty())
+        options.onRows(result.picture, ROWS_ABANDONED);
+    return failed(result, std::strcmp(errors.message, "out of memory") == 0 ? std::string(errors.message) : jpegError(errors.message));
 }
 
 // ---- TGA and HDR through stb_image ----------------------------------------------------------

@@ -1,5 +1,5 @@
 #pragma once
-// Reading the pictures sky boxes come in: PNG (libpng), JPEG (TurboJPEG), TGA and Radiance HDR
+// Reading the pictures sky boxes come in: PNG (libpng), JPEG (libjpeg-turbo), TGA and Radiance HDR
 // (stb_image), BMP (the viewer's own decoder, so a BMP imports as the viewer reads it). Every
 // picture comes out as opaque 8-bit RGB; a file that is cut short, damaged or too large gives an
 // error and no picture, never a partial one. Resampling and writing faces belong to the importer.
@@ -17,17 +17,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int32_t MAX_PICTURE_SIDE = 32768;
 constexpr int64_t MAX_DECODED_BYTES = int64_t{1} << 30;
 constexpr int64_t MAX_PICTURE_FILE_BYTES = int64_t{1} << 30;  // readPicture refuses larger files
 
+// What onRows is told, just before a failed read frees the picture it was shown.
+constexpr int32_t ROWS_ABANDONED = -1;
+
 struct ReadOptions {
     double exposure = 0.0;                        // EV added before tone-mapping HDR
     int32_t minWidth = 0;                         // a JPEG may be decoded at 1/2, 1/4 or 1/8 while it stays at
     int32_t minHeight = 0;                        // least this large (TurboJPEG scaled decoding); both 0: full size
     int64_t maxDecodedBytes = MAX_DECODED_BYTES;  // lowered by the fuzzer to keep its memory small
+    // While a PNG or JPEG decodes, the picture as far as it is and how many of its top rows hold
+    // their final pixels: 0 once its buffer exists (which stays put until the read returns), then
+    // more, all at once for an interlaced PNG. ROWS_ABANDONED when the read fails after that: stop
+    // reading the buffer before returning. Other formats decode in one call and never call it.
+    std::function<void(const Picture& picture, int32_t rowsFinal)> onRows;
 };
 
 struct PictureRead {

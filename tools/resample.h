@@ -8,6 +8,7 @@
 #include "picture.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 // A picture seen from the eye, its centre along centre, its rightward and downward pixel axes along
@@ -43,6 +44,20 @@ int32_t panoramaWidthFor(int32_t faceSize);
 // the panorama over its footprint there, at least a pixel each way (so bilinear where the face is
 // denser), wrapping across the panorama's left and right edges.
 std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size);
+
+// facesFromPanorama while the panorama is still being decoded, top row first: start on a panorama
+// whose pixel buffer stays put until the sampling ends (the Picture itself may move), say as rows
+// become final how many of its top rows are, then finish for the faces once every row is final.
+// Dropping an unfinished sampling stops it and waits for its threads, after which the buffer may
+// go. A panorama wider than twice panoramaWidthFor(size) is reduced whole first: start gives null.
+struct PanoramaSampling;
+struct PanoramaSamplingEnd {
+    void operator()(PanoramaSampling* sampling) const;
+};
+using PanoramaSamplingHandle = std::unique_ptr<PanoramaSampling, PanoramaSamplingEnd>;
+PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size);
+void panoramaRowsFinal(PanoramaSampling& sampling, int32_t rows);  // rows top first hold their pixels
+std::array<Picture, FACE_COUNT> finishPanoramaSampling(PanoramaSampling& sampling);
 
 // An equirectangular panorama width x width / 2 from six square faces of one size: bilinear
 // samples of the faces, several a pixel where the panorama is sparser than the faces.

@@ -536,6 +536,14 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
         fs::create_directories(folder);
         writePng(makePicture(width, height, 0), (folder / name).string());
     };
+    // The test sky as a panorama, its file cut to the given fraction of its length.
+    const auto panoramaCut = [&](const fs::path& folder, const char* name, uintmax_t fraction) {
+        fs::create_directories(folder);
+        const Picture panorama = panoramaFromFaces(sky, 256);
+        const std::string path = (folder / name).string();
+        ASSERT_TRUE(fs::path(name).extension() == ".png" ? writePng(panorama, path) : writeJpeg(panorama, path));
+        fs::resize_file(path, fs::file_size(path) - fs::file_size(path) / fraction);
+    };
     const std::vector<BadCase> cases = {
         {"missing source", [](const fs::path&) {}, "nothing", "nothing", "missing"},
         {"empty folder", [](const fs::path& s) { fs::create_directories(s); }, "source", "source",
@@ -546,6 +554,9 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
          "source", "source/f_left.png", "not a picture"},
         {"cut short", [&](const fs::path& s) { sixFaces(s); fs::resize_file(s / "f_right.png", 200); }, "source",
          "source/f_right.png", "cut short"},
+        // A panorama's faces are sampled while it decodes: the sampling must let go when it fails.
+        {"panorama cut short", [&](const fs::path& s) { panoramaCut(s, "p.png", 2); }, "source/p.png", "source/p.png", "cut short"},
+        {"JPEG panorama cut short", [&](const fs::path& s) { panoramaCut(s, "p.jpg", 3); }, "source/p.jpg", "source/p.jpg", "cut short"},
         {"not square", [&](const fs::path& s) { sixFaces(s); png(s, "f_up.png", 64, 32); }, "source", "source/f_up.png",
          "not square (64 x 32), so not a cube face"},
         {"wrong shape", [&](const fs::path& s) { png(s, "p.png", 300, 100); }, "source/p.png", "source/p.png",

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -630,6 +631,61 @@ TEST(PictureRead, KeptInputs)
         const PictureRead read = readPicture(std::string(PICTURE_INPUTS_DIR) + "/" + c.file);
         EXPECT_EQ(read.error, c.error);
         EXPECT_TRUE(read.picture.rgb.empty());
+    }
+}
+
+// onRows: rows reported in order from the picture's own buffer, ending with the whole picture,
+// or with ROWS_ABANDONED before a failed read lets the buffer go; pixels already final when
+// reported. Formats that decode in one call never report.
+TEST(PictureRead, ReportsFinalRowsWhileDecoding)
+{
+    const Picture picture = gradientPicture(29, 37);
+    PngFixture interlaced = pngOf(picture, PNG_COLOR_TYPE_RGB);
+    interlaced.interlaced = true;
+    const std::vector<uint8_t> png = encodePng(pngOf(picture, PNG_COLOR_TYPE_RGB));
+    const std::vector<uint8_t> jpeg = rgbJpeg(picture);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t reports;  // on success: how many (0: none)
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"png", png, 38, true},
+        {"interlaced png", encodePng(interlaced), 2, true},
+        {"jpeg", jpeg, 38, true},
+        {"png cut inside the pixel data", cut(png, png.size() / 2), 0, false},
+        {"jpeg cut inside the pixel data", cut(jpeg, jpeg.size() - 200), 0, false},
+        {"bmp", bmpOf(picture), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> reports;
+        const uint8_t* buffer = nullptr;
+        std::vector<uint8_t> firstRowWhenFinal;
+        ReadOptions options;
+        options.onRows = [&](const Picture& partial, int32_t rowsFinal) {
+            EXPECT_TRUE(buffer == nullptr || buffer == partial.rgb.data());
+            buffer = partial.rgb.data();
+            if (rowsFinal > 0 && firstRowWhenFinal.empty())
+                firstRowWhenFinal.assign(partial.rgb.begin(), partial.rgb.begin() + partial.width * 3);
+            reports.push_back(rowsFinal);
+        };
+        const PictureRead read = readPictureFromMemory(c.bytes.data(), c.bytes.size(), options);
+        EXPECT_EQ(read.error.empty(), c.succeeds);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end() - (c.succeeds || reports.empty() ? 0 : 1)));
+        if (c.succeeds && c.reports > 0) {
+            EXPECT_EQ(reports.size(), c.reports);
+            EXPECT_EQ(reports.front(), 0);
+            EXPECT_EQ(reports.back(), read.picture.height);
+            EXPECT_EQ(buffer, read.picture.rgb.data());
+            EXPECT_TRUE(std::equal(firstRowWhenFinal.begin(), firstRowWhenFinal.end(), read.picture.rgb.begin()));
+        } else if (c.succeeds) {
+            EXPECT_TRUE(reports.empty());
+        } else {
+            ASSERT_FALSE(reports.empty());
+            EXPECT_EQ(reports.back(), ROWS_ABANDONED);
+        }
     }
 }
 
