@@ -182,21 +182,6 @@ long peakKib(const char* mode)
     return pclose(pipe) == 0 ? peak : -1;
 }
 
-void printRatio(const RatioReporter& reporter, const char* label, const char* measured, const char* baseline, const char* goal)
-{
-    const auto a = reporter.times.find(measured);
-    const auto b = reporter.times.find(baseline);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second.realMedian <= 0 || b->second.realMin <= 0)
-        return;
-    std::printf("  %-30s %-20s / %-20s median %.2f  min %.2f  (goal %s)\n", label, measured, baseline,
-                a->second.realMedian / b->second.realMedian, a->second.realMin / b->second.realMin, goal);
-}
-
-double smallest(const std::vector<double>& values)
-{
-    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -223,7 +208,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3)
             ->Repetitions(REPETITIONS)
-            ->ComputeStatistics("min", smallest)
+            ->ComputeStatistics("min", smallestOf)
             ->ReportAggregatesOnly();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -234,9 +219,9 @@ int main(int argc, char** argv)
     const long decoded = peakKib("decode");
 
     std::printf("\nratios (import / decoding its input alone):\n");
-    printRatio(reporter, "8192 x 4096 JPEG panorama", "importJpegPanorama", "turboJpegFullDecode", "<= 1.0");
-    printRatio(reporter, "8192 x 4096 PNG panorama", "importPngPanorama", "libpngPanoramaDecode", "<= 1.2");
-    printRatio(reporter, "six 2048 x 2048 PNG faces", "importPngFaces", "libpngFacesDecode", "<= 1.2");
+    printRatio(reporter, "8192 x 4096 JPEG panorama (goal <= 1.0)", "importJpegPanorama", "turboJpegFullDecode");
+    printRatio(reporter, "8192 x 4096 PNG panorama (goal <= 1.2)", "importPngPanorama", "libpngPanoramaDecode");
+    printRatio(reporter, "six 2048 x 2048 PNG faces (goal <= 1.2)", "importPngFaces", "libpngFacesDecode");
     std::printf("\npeak resident memory (fresh processes; one that does nothing holds %.1f MiB):\n", static_cast<double>(idle) / 1024.0);
     std::printf("  JPEG panorama import           %.1f MiB  (goal <= 64)\n", static_cast<double>(imported) / 1024.0);
     std::printf("  TurboJPEG full decode alone    %.1f MiB\n", static_cast<double>(decoded) / 1024.0);
