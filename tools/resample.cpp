@@ -27,16 +27,6 @@ uint8_t rounded(float value)
     return static_cast<uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
 }
 
-// A picture of zero bytes, to be overwritten whole: makePicture's fill would only cost time.
-Picture blankPicture(int32_t width, int32_t height)
-{
-    Picture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    return picture;
-}
-
 Vec3 faceCentre(const FaceFrame& frame) { return frame.origin + 0.5 * frame.sAxis + 0.5 * frame.tAxis; }
 
 // --- resizing ---------------------------------------------------------------------------------
@@ -89,7 +79,7 @@ Taps axisTaps(int32_t from, int32_t to)
 // Whole blocks of factorX x factorY: integer sums, so blocks of one colour stay that colour.
 Picture blockReduced(const Picture& source, int32_t factorX, int32_t factorY)
 {
-    Picture small = blankPicture(source.width / factorX, source.height / factorY);
+    Picture small = makePicture(source.width / factorX, source.height / factorY, 0);
     const uint32_t count = static_cast<uint32_t>(factorX * factorY);
     // Rounded division by count as a multiply and shift by 2^40 / count rounded up: exact while
     // the largest sum (256 count) times count stays under 2^40, so for blocks under 65536 pixels.
@@ -581,7 +571,7 @@ Picture resized(const Picture& source, int32_t width, int32_t height)
         return blockReduced(source, source.width / width, source.height / height);
     const Taps across = axisTaps(source.width, width);
     const Taps downward = axisTaps(source.height, height);
-    Picture out = blankPicture(width, height);
+    Picture out = makePicture(width, height, 0);
     // One source-wide row of the vertical pass at a time, so a large source costs no second copy.
     std::vector<float> row(static_cast<size_t>(source.width) * 3);
     for (int32_t y = 0; y < height; ++y) {
@@ -743,7 +733,7 @@ PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t si
     std::vector<std::pair<double, SampleTask>> ordered;
     for (int face = 0; face < FACE_COUNT; ++face) {
         const FaceFrame frame = faceFrame(static_cast<SkyFace>(face));
-        sampling->faces[static_cast<size_t>(face)] = blankPicture(size, size);
+        sampling->faces[static_cast<size_t>(face)] = makePicture(size, size, 0);
         const int32_t bands = facesUpright(frame) ? 2 : 4;
         for (int32_t band = 0; band < bands; ++band) {
             const SampleTask task{static_cast<SkyFace>(face), size * band / bands, size * (band + 1) / bands};
@@ -809,7 +799,7 @@ Picture panoramaFromFaces(const std::array<Picture, FACE_COUNT>& faces, int32_t 
     // about 1.06 n texels a radian), so a small panorama averages the faces instead of skipping.
     const double texelsPerRadian = 1.1 * n;
     const int32_t rowSamples = std::max(1, static_cast<int32_t>(std::ceil(texelsPerRadian * PI / height)));
-    Picture out = blankPicture(width, height);
+    Picture out = makePicture(width, height, 0);
     std::vector<double> sines, cosines;
     int32_t tableSamples = 0;
     for (int32_t y = 0; y < height; ++y) {
