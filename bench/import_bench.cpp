@@ -6,11 +6,12 @@
 // makes it, its faces painted at 2048), encoded here. Then the peak memory of one JPEG panorama
 // import and of one full decode, each in a child forked for it. Ratios are printed last.
 #include "bench_support.h"
-#include "face_load.h"
-#include "import.h"
-#include "resample.h"
-#include "sky_paint.h"
+#include "decoders/face_load.h"
+#include "import/import.h"
+#include "resampling/resample.h"
+#include "test_sky/sky_paint.h"
 #include "support/picture_files.h"
+#include "picture/writers.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

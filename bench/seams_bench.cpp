@@ -3,9 +3,10 @@
 // against loading the same six faces from their files as check does. The ratio judge / load is
 // printed last: the seams cost that many face loadings. The measure alone is printed too.
 #include "bench_support.h"
-#include "face_load.h"
-#include "seams.h"
-#include "sky_paint.h"
+#include "decoders/face_load.h"
+#include "seams/seams.h"
+#include "test_sky/sky_paint.h"
+#include "picture/writers.h"
 
 #include <benchmark/benchmark.h>
 

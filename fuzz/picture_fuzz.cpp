@@ -2,7 +2,7 @@
 // scaled decodes are reached too), the rest is the file, TGA allowed. Whatever the result, a
 // success holds a whole picture within the limits and a failure a reason and no picture; rows
 // reported while decoding come in order and from the picture's own buffer.
-#include "picture_read.h"
+#include "decoders/picture_read.h"
 
 #include <cstdlib>
 

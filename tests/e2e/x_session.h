@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "x_window.h"  // findWindow, windowName
+#include "screenshot/x_window.h"  // findWindow, windowName
 
 using namespace std::chrono_literals;
 using Seconds = std::chrono::duration<double>;

@@ -2,7 +2,7 @@
 // Picture files in the formats sky boxes come in, written from a Picture for import tests and
 // benchmarks: JPEG through TurboJPEG, uncompressed TGA (stored bottom row first, as most tools
 // write it) and run-length Radiance HDR by hand. PNG and BMP have the face tool's own writers.
-#include "picture.h"
+#include "picture/picture.h"
 
 #include <turbojpeg.h>
 

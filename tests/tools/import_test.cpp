@@ -1,14 +1,15 @@
 // skyface import and export: sky boxes written the ways other tools write them, from the test sky,
 // imported and compared with the test sky's own faces; the resampling underneath called directly
 // where a small picture says more than a whole sky; and every refusal leaving the output untouched.
-#include "cross.h"
-#include "face_load.h"
-#include "import.h"
-#include "picture_read.h"
-#include "resample.h"
-#include "sky_paint.h"
+#include "layouts/cross.h"
+#include "decoders/face_load.h"
+#include "import/import.h"
+#include "decoders/picture_read.h"
+#include "resampling/resample.h"
+#include "test_sky/sky_paint.h"
 #include "support/process.h"
 #include "support/picture_files.h"
+#include "picture/writers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The picture reader on files made here: round trips through every format and form, scaled JPEG
 // sizes, the tone curve, and bad input of each format (cut, damaged, declaring huge sizes).
-#include "picture_read.h"
+#include "decoders/picture_read.h"
 
 #include "support/bmp_writer.h"
 #include "support/picture_writers.h"

@@ -1,12 +1,13 @@
 // Seams along the cube's edges: skyface check run as a process on skies made here, each kind of
 // misplaced face found and named, the arrangement it picks putting every face back, and no verdict
 // where the pictures cannot tell. Every sky is coloured by direction, so it joins by construction.
-#include "cube_map.h"
-#include "picture.h"
-#include "seams.h"
-#include "sky_paint.h"
+#include "cube/cube_map.h"
+#include "picture/picture.h"
+#include "seams/seams.h"
+#include "test_sky/sky_paint.h"
 
 #include "support/process.h"
+#include "picture/writers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

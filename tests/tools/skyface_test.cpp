@@ -272,8 +272,8 @@ TEST_F(Skyface, UsageErrorsSayWhatIsWrongFirstThenTheUsageWithStatusTwo)
         {"generate a b", "skyface: generate takes one folder"},
         {"cross " + quoted(sky), "skyface: cross takes a folder and an output file"},
         {"cross --scale 3 " + quoted(sky) + " " + quoted(dir / "x.png"), "skyface: --scale takes 1, 2, 4 or 8"},
-        {"cross --scale", "skyface: --scale takes 1, 2, 4 or 8"},
-        {"cross --frobnicate " + quoted(sky) + " " + quoted(dir / "x.png"), "skyface: unknown option '--frobnicate'"},
+        {"cross --scale", "skyface: --scale needs a value"},
+        {"cross --frobnicate " + quoted(sky) + " " + quoted(dir / "x.png"), "skyface: unknown option --frobnicate"},
         {"cross " + quoted(sky) + " " + quoted(dir / "x.bmp"), "skyface: " + (dir / "x.bmp").string() + ": writes .png or .ppm only"},
         {"cross " + quoted(dir / "no_such_directory") + " " + quoted(dir / "x.png"), "skyface: not a directory: " + (dir / "no_such_directory").string()},
     };

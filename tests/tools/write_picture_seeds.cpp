@@ -2,7 +2,7 @@
 // fuzzer's first corpus. Each file starts with the fuzzer's control byte (the JPEG minimum width
 // / 4), then the picture. Files named after the folder are copied in with a control byte too.
 // Usage: write_picture_seeds FOLDER [FILE...]
-#include "picture.h"
+#include "picture/picture.h"
 
 #include "support/bmp_writer.h"
 #include "support/picture_writers.h"

@@ -1,0 +1,62 @@
+#pragma once
+// Reading the pictures sky boxes come in: PNG (libpng), JPEG (libjpeg-turbo), TGA and Radiance HDR
+// (stb_image), BMP (the viewer's own decoder, so a BMP imports as the viewer reads it). Every
+// picture comes out as opaque 8-bit RGB; a file that is cut short, damaged or too large gives an
+// error and no picture, never a partial one. Resampling and writing faces belong to the importer.
+//
+// The format is found from the bytes (PNG signature, JPEG FF D8 FF, "BM", "#?RADIANCE" or
+// "#?RGBE"); TGA has no signature, so it is taken only when allowed: readPicture allows it for a
+// name ending in ".tga" (any case).
+//
+// Limits, checked from the header before any pixel is allocated: a side over MAX_PICTURE_SIDE,
+// or more than maxDecodedBytes decoded. "Decoded" is the pixel memory the decoder itself holds
+// for the whole picture at the file's full size: width x height x 3 for PNG and JPEG (4 for a CMYK
+// JPEG), x 4 for TGA (stb keeps up to four channels) and BMP (the viewer's 4-byte image), x 12
+// for HDR (three floats).
+#include "picture/picture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+constexpr int32_t MAX_PICTURE_SIDE = 32768;
+constexpr int64_t MAX_DECODED_BYTES = int64_t{1} << 30;
+constexpr int64_t MAX_PICTURE_FILE_BYTES = int64_t{1} << 30;  // readPicture refuses larger files
+
+// What onRows is told, just before a failed read frees the picture it was shown.
+constexpr int32_t ROWS_ABANDONED = -1;
+
+struct ReadOptions {
+    double exposure = 0.0;                        // EV added before tone-mapping HDR
+    int32_t minWidth = 0;                         // a JPEG may be decoded at 1/2, 1/4 or 1/8 while it stays at
+    int32_t minHeight = 0;                        // least this large (TurboJPEG scaled decoding); both 0: full size
+    int64_t maxDecodedBytes = MAX_DECODED_BYTES;  // lowered by the fuzzer to keep its memory small
+    // While a PNG or JPEG decodes, the picture as far as it is and how many of its top rows hold
+    // their final pixels: 0 once its buffer exists (which stays put until the read returns), then
+    // more, all at once for an interlaced PNG. ROWS_ABANDONED when the read fails after that: stop
+    // reading the buffer before returning. Other formats decode in one call and never call it.
+    std::function<void(const Picture& picture, int32_t rowsFinal)> onRows;
+};
+
+struct PictureRead {
+    Picture picture;         // 8-bit RGB, opaque, top row first; empty on failure
+    int32_t fileWidth = 0;   // the file's own size, before any scaled decoding; kept on failure
+                             // when the header was read (0 when unknown)
+    int32_t fileHeight = 0;
+    std::string error;       // empty on success; else the reason in a few words ("cut short",
+                             // "not a picture", "over 32768 pixels on a side (40000 x 20)", ...)
+    std::string note;        // on success, what reading did, for the import summary: "", "tone-mapped",
+                             // "decoded at 1/4", "16 bits to 8", "alpha dropped", "CMYK to RGB",
+                             // several joined by ", "
+};
+
+// Reads the whole file (errors "missing", "cannot open", "file over 1 GiB") and decodes it.
+PictureRead readPicture(const std::string& path, const ReadOptions& options = {});
+// The same on bytes in memory; TGA is tried when no signature matched and tgaAllowed.
+PictureRead readPictureFromMemory(const uint8_t* bytes, size_t size, const ReadOptions& options = {},
+                                  bool tgaAllowed = true);
+
+// One HDR channel to 8 bits: radiance x 2^exposure, then 1 - exp(-x) (slope 1 at black, nearing 1
+// smoothly with no hard clip), then the sRGB transfer curve, rounded. Negative and NaN give 0.
+uint8_t toneMapped(float radiance, double exposure);

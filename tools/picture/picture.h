@@ -1,0 +1,26 @@
+#pragma once
+// Plain RGB pictures for the face tool: made, read and set a pixel at a time, cut and reduced.
+// Writing them is writers.h's.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgb;  // red, green, blue per pixel, top row first, no padding
+};
+
+Picture makePicture(int32_t width, int32_t height, uint32_t fillRgb);
+// Colours as 0xRRGGBB.
+uint32_t pictureAt(const Picture& picture, int32_t x, int32_t y);
+void setPictureAt(Picture& picture, int32_t x, int32_t y, uint32_t rgb);
+
+// Each output pixel the average of a factor x factor block; factor divides both sides.
+Picture downscaled(const Picture& picture, int32_t factor);
+
+// The width x height part whose top-left pixel is (left, top); the part lies inside the picture.
+Picture cropped(const Picture& picture, int32_t left, int32_t top, int32_t width, int32_t height);
+
+// "512 x 512", as every line of the tool gives a size.
+std::string sizeText(int32_t width, int32_t height);

@@ -1,0 +1,113 @@
+#include "skyface/command_line.h"
+
+#include "export/export.h"
+#include "layouts/cross.h"
+#include "sky/cube.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+
+namespace {
+
+std::string scalesText()
+{
+    std::string text;
+    for (size_t i = 1; i < std::size(CROSS_SCALES); ++i)
+        text += (i == 1 ? "" : i + 1 == std::size(CROSS_SCALES) ? " or " : ", ") + std::to_string(CROSS_SCALES[i]);
+    return text;
+}
+
+}  // namespace
+
+std::string usageText()
+{
+    const std::string face = std::to_string(FACE_SIZE) + " x " + std::to_string(FACE_SIZE);
+    const std::string panorama = std::to_string(DEFAULT_PANORAMA_WIDTH);
+    return "usage: skyface check [DIR]\n"
+           "         one line per face in DIR (default .): what the viewer will show; then whether the faces\n"
+           "         join along the cube's edges, and which turns, mirrors or swaps would make them join\n"
+           "       skyface dump FILE OUT\n"
+           "         the " + face + " face the viewer holds after loading FILE, into OUT (.png or .ppm)\n"
+           "       skyface cross [--scale N] [--no-labels] DIR OUT\n"
+           "         the six faces of DIR unfolded into a 4 x 3 cross as seen from inside, into OUT (.png or\n"
+           "         .ppm); --scale " + scalesText() + " makes it that many times smaller\n"
+           "       skyface generate DIR\n"
+           "         writes six " + face + " faces of a test sky into DIR\n"
+           "       skyface import SOURCE OUTDIR [--layout folder|cross|equirect] [--force] [--exposure EV] [--fit]\n"
+           "         six " + face + " faces into OUTDIR from a folder of six face files (skyup.bmp, sky_rt.png,\n"
+           "         left.jpg, px.png, posx.hdr, ...), a 4:3 cross or a 2:1 panorama; --force replaces faces\n"
+           "         already there, --exposure brightens (or darkens) HDR pictures before tone-mapping;\n"
+           "         the seams are judged as check does: --fit turns, mirrors or swaps faces to make them join,\n"
+           "         else check's seam lines are printed on standard error\n"
+           "       skyface export DIR OUT --layout cubemap|cross|equirect [--size N]\n"
+           "         the faces of DIR as px.png ... nz.png in folder OUT, one cross PNG, or one N x N/2\n"
+           "         panorama PNG (N " + panorama + " unless given; for cubemap and cross N is the face size, " +
+           std::to_string(FACE_SIZE) + ")\n"
+           "       skyface help\n"
+           "exit status: 0 every face loaded whole, 1 not (or a file could not be written, or check suggests\n"
+           "         a change), 2 usage error\n";
+}
+
+int usageError(const std::string& command, const std::string& problem)
+{
+    const std::string who = command.empty() ? "skyface" : "skyface " + command;
+    std::fprintf(stderr, "%s: %s\n%s", who.c_str(), problem.c_str(), usageText().c_str());
+    return EXIT_USAGE;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& options)
+{
+    CommandLine line;
+    for (size_t i = 0; i < args.size() && line.problem.empty(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-') {
+            line.operands.push_back(arg);
+            continue;
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& option : options)
+            if (arg == option.name)
+                spec = &option;
+        if (spec == nullptr)
+            line.problem = "unknown option " + arg;
+        else if (!spec->takesValue)
+            line.values[arg] = "";
+        else if (i + 1 == args.size())
+            line.problem = arg + " needs a value";
+        else
+            line.values[arg] = args[++i];
+    }
+    return line;
+}
+
+bool parseWholeNumber(const std::string& text, int64_t least, int64_t most, int64_t& number)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || parsed < least || parsed > most)
+        return false;
+    number = parsed;
+    return true;
+}
+
+bool isFolderOperand(const std::string& dir)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(dir, error))
+        return true;
+    std::fprintf(stderr, "skyface: not a directory: %s\n", dir.c_str());
+    return false;
+}
+
+bool isPictureOutOperand(const std::string& path)
+{
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension == ".png" || extension == ".ppm")
+        return true;
+    std::fprintf(stderr, "skyface: %s: writes .png or .ppm only\n", path.c_str());
+    return false;
+}

@@ -1,0 +1,64 @@
+// skyface import: a sky box made elsewhere into the viewer's six faces.
+#include "import/import.h"
+#include "skyface/command_line.h"
+#include "skyface/commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+constexpr double MOST_EXPOSURE = 64;  // EV either way; past it every HDR picture is black or white
+
+bool parseExposure(const std::string& text, double& exposure)
+{
+    char* end = nullptr;
+    exposure = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(exposure) && std::abs(exposure) <= MOST_EXPOSURE;
+}
+
+std::string layoutChoices()
+{
+    std::string text;
+    for (size_t i = 0; i < std::size(IMPORT_LAYOUT_NAMES); ++i)
+        text += (i == 0 ? "" : i + 1 == std::size(IMPORT_LAYOUT_NAMES) ? " or " : ", ") + std::string(IMPORT_LAYOUT_NAMES[i].name);
+    return text;
+}
+
+}  // namespace
+
+int importCommand(const CommandArguments& args)
+{
+    const CommandLine line =
+        parseCommandLine(args, {{"--force", false}, {"--fit", false}, {"--layout", true}, {"--exposure", true}});
+    if (!line.problem.empty())
+        return usageError("import", line.problem);
+    ImportOptions options;
+    options.force = line.has("--force");
+    options.fit = line.has("--fit");
+    if (line.has("--exposure") && !parseExposure(line.values.at("--exposure"), options.exposure))
+        return usageError("import", "--exposure takes a number of EV between -64 and 64, not " + line.values.at("--exposure"));
+    if (line.has("--layout")) {
+        const std::string& name = line.values.at("--layout");
+        const auto named = std::find_if(std::begin(IMPORT_LAYOUT_NAMES), std::end(IMPORT_LAYOUT_NAMES),
+                                        [&](const ImportLayoutName& layout) { return name == layout.name; });
+        if (named == std::end(IMPORT_LAYOUT_NAMES))
+            return usageError("import", "--layout takes " + layoutChoices() + ", not " + name);
+        options.layout = named->layout;
+    }
+    if (line.operands.size() != 2)
+        return usageError("import", "takes SOURCE and OUTDIR");
+    const ImportResult result = importSky(line.operands[0], line.operands[1], options);
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "skyface: %s\n", result.error.c_str());
+        return EXIT_PROBLEM;
+    }
+    for (const std::string& summary : result.lines)
+        std::printf("%s\n", summary.c_str());
+    for (const std::string& seam : result.seamLines)
+        std::fprintf(options.fit ? stdout : stderr, "%s\n", seam.c_str());
+    return EXIT_DONE;
+}
