@@ -1,11 +1,12 @@
 #include "import/import.h"
 
+#include "import/fit.h"
+
 #include "layouts/cross.h"
 #include "decoders/face_load.h"
 #include "resampling/parallel.h"
 #include "resampling/resample.h"
 #include "decoders/picture_read.h"
-#include "seams/seams.h"
 #include "picture/writers.h"
 
 #include <unistd.h>
@@ -32,13 +33,6 @@ constexpr int EXIT_USAGE = 2;
 
 // --- reading and placing faces ----------------------------------------------------------------
 
-struct ImportedFace {
-    Picture picture;
-    std::string source;  // the file, cross cell or panorama it came from
-    std::string done;    // what was done to it
-};
-
-using Faces = std::array<ImportedFace, FACE_COUNT>;
 
 void addPart(std::string& text, const std::string& part)
 {
@@ -254,35 +248,6 @@ std::string writeAll(const std::string& outDir, const Faces& faces)
 }
 
 }  // namespace
-
-// The seams of the faces as imported, judged by check's rules. With fit, a change the rules ask
-// for is applied and described; without, check's lines are kept for the user to read.
-std::vector<std::string> judgeAndFit(Faces& faces, bool fit)
-{
-    std::array<Picture, FACE_COUNT> pictures;
-    for (size_t face = 0; face < FACE_COUNT; ++face)
-        pictures[face] = faces[face].picture;
-    const SeamJudgement judgement = judgeSeams(pictures);
-    if (judgement.verdict == SeamVerdict::JOIN || judgement.verdict == SeamVerdict::NOT_MEASURED)
-        return {};
-    if (!fit || judgement.verdict != SeamVerdict::CHANGE)
-        return judgement.lines;
-
-    const std::array<Picture, FACE_COUNT> fitted = arranged(pictures, judgement.arrangement);
-    const Faces before = faces;
-    std::vector<std::string> changed;
-    for (size_t face = 0; face < FACE_COUNT; ++face) {
-        const ImportedFace& from = before[static_cast<size_t>(judgement.arrangement.source[face])];
-        const std::string turn = orientationName(judgement.arrangement.orientation[face]);
-        faces[face].picture = fitted[face];
-        faces[face].source = from.source;
-        faces[face].done = from.done + (turn.empty() ? "" : ", then " + turn + " to fit");
-    }
-    for (const std::string& line : judgement.lines)
-        if (line.rfind("seams: ", 0) != 0)  // the changes, not the edges that did not join
-            changed.push_back("fitted: " + line);
-    return changed;
-}
 
 ImportResult importSky(const std::string& source, const std::string& outDir, const ImportOptions& options)
 {
