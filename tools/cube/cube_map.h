@@ -8,6 +8,12 @@ struct Vec3 {
     double x, y, z;
 };
 
+// One of the world's axes (sky/cube.h) as a direction.
+constexpr Vec3 vectorOf(WorldAxis axis)
+{
+    return {static_cast<double>(axis.x), static_cast<double>(axis.y), static_cast<double>(axis.z)};
+}
+
 // Where a face's picture lies on the cube: position = origin + s * sAxis + t * tAxis.
 struct FaceFrame {
     Vec3 origin;  // the corner at s = 0, t = 0

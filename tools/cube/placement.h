@@ -18,10 +18,10 @@ FacePlacement placePicture(const Vec3& centre, const Vec3& pictureRight, const V
 // OpenGL's face selection table: a file's pixel (s, t), left column s = 0 and top row t = 0, looks
 // along major + (2s - 1) * sAxis + (2t - 1) * tAxis.
 struct CubeMapFace {
-    const char* shortName;  // "px", as in px.png
+    const char* shortName;  // CUBE_MAP_NAMES's: "px", as in px.png
     const char* longName;   // "posx"
     Vec3 major;
     Vec3 sAxis;
     Vec3 tAxis;
 };
-extern const CubeMapFace CUBE_MAP_FACES[FACE_COUNT];
+extern const CubeMapFace CUBE_MAP_FACES[CUBE_MAP_FACE_COUNT];

@@ -6,19 +6,19 @@
 
 namespace {
 
-// The viewer at yaw 0 looks along -z with +x to its right and +y up; turning right by a quarter
-// turn k times looks along heading(k). Quarter turns as whole numbers keep the vectors exact.
+constexpr Vec3 negated(const Vec3& v) { return {-v.x, -v.y, -v.z}; }
+
+// Turning right from the start by a quarter turn k times looks along heading(k).
 constexpr Vec3 heading(int32_t quarterTurns)
 {
-    constexpr double SINE[4] = {0, 1, 0, -1};
-    const int32_t k = quarterTurns & 3;
-    return {SINE[k], 0, -SINE[(k + 1) & 3]};
+    const Vec3 ahead = vectorOf(AHEAD_AT_START);
+    const Vec3 right = vectorOf(RIGHT_AT_START);
+    const Vec3 headings[4] = {ahead, right, negated(ahead), negated(right)};
+    return headings[quarterTurns & 3];
 }
 
-constexpr Vec3 UP{0, 1, 0};
-constexpr Vec3 DOWN{0, -1, 0};
-
-constexpr Vec3 negated(const Vec3& v) { return {-v.x, -v.y, -v.z}; }
+constexpr Vec3 UP = vectorOf(WORLD_UP);
+constexpr Vec3 DOWN = negated(UP);
 
 // 5 x 7 glyphs for labels, one row a byte, the leftmost column in bit 4: lower-case letters,
 // digits and the punctuation of file names. Capitals are drawn as lower case; anything else as '?'.

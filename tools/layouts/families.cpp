@@ -14,26 +14,41 @@ constexpr const char* EXTENSIONS[] = {".png", ".jpg", ".jpeg", ".tga", ".bmp", "
 enum class NameKind { Face, CubeMap };
 
 struct FaceWord {
-    const char* word;
+    std::string word;
     NameKind kind;
-    int32_t slot;  // SkyFace for Face names, CUBE_MAP_FACES index for CubeMap names
+    int32_t slot;  // SkyFace for Face names, CUBE_MAP_NAMES index for CubeMap names
 };
 
-constexpr FaceWord FACE_WORDS[] = {
-    {"up", NameKind::Face, FACE_UP},        {"top", NameKind::Face, FACE_UP},
-    {"dn", NameKind::Face, FACE_DOWN},      {"down", NameKind::Face, FACE_DOWN},
-    {"bottom", NameKind::Face, FACE_DOWN},  {"rt", NameKind::Face, FACE_RIGHT},
-    {"right", NameKind::Face, FACE_RIGHT},  {"lf", NameKind::Face, FACE_LEFT},
-    {"left", NameKind::Face, FACE_LEFT},    {"ft", NameKind::Face, FACE_FRONT},
-    {"front", NameKind::Face, FACE_FRONT},  {"bk", NameKind::Face, FACE_BACK},
-    {"back", NameKind::Face, FACE_BACK},    {"px", NameKind::CubeMap, 0},
-    {"posx", NameKind::CubeMap, 0},         {"nx", NameKind::CubeMap, 1},
-    {"negx", NameKind::CubeMap, 1},         {"py", NameKind::CubeMap, 2},
-    {"posy", NameKind::CubeMap, 2},         {"ny", NameKind::CubeMap, 3},
-    {"negy", NameKind::CubeMap, 3},         {"pz", NameKind::CubeMap, 4},
-    {"posz", NameKind::CubeMap, 4},         {"nz", NameKind::CubeMap, 5},
-    {"negz", NameKind::CubeMap, 5},
+// Names other tools give a face beside the viewer's own two.
+struct Synonym {
+    const char* word;
+    SkyFace face;
 };
+constexpr Synonym SYNONYMS[] = {{"top", FACE_UP}, {"bottom", FACE_DOWN}};
+
+// Every word a family's file names may end in, a slot's words together, the viewer's short name
+// first: "dn", "down", "bottom".
+const std::vector<FaceWord>& faceWords()
+{
+    static const std::vector<FaceWord> words = [] {
+        std::vector<FaceWord> all;
+        for (int32_t face = 0; face < FACE_COUNT; ++face) {
+            const SkyFaceName& names = SKY_FACES[face];
+            all.push_back({names.shortName, NameKind::Face, face});
+            if (std::string(names.name) != names.shortName)
+                all.push_back({names.name, NameKind::Face, face});
+            for (const Synonym& synonym : SYNONYMS)
+                if (synonym.face == face)
+                    all.push_back({synonym.word, NameKind::Face, face});
+        }
+        for (int32_t slot = 0; slot < CUBE_MAP_FACE_COUNT; ++slot) {
+            all.push_back({CUBE_MAP_NAMES[slot].shortName, NameKind::CubeMap, slot});
+            all.push_back({CUBE_MAP_NAMES[slot].longName, NameKind::CubeMap, slot});
+        }
+        return all;
+    }();
+    return words;
+}
 
 // Files sharing a prefix and a kind of name: a family once each slot holds exactly one.
 struct Family {
@@ -79,9 +94,9 @@ int32_t slotsFound(const Family& family)
 std::string slotNames(const Family& family, int32_t slot)
 {
     std::string names;
-    for (const FaceWord& word : FACE_WORDS)
+    for (const FaceWord& word : faceWords())
         if (word.kind == family.kind && word.slot == slot)
-            names += names.empty() ? family.prefix + word.word : std::string("/") + word.word;
+            names += names.empty() ? family.prefix + word.word : "/" + word.word;
     return names;
 }
 
@@ -106,10 +121,10 @@ FamilyMatch matchFamily(const std::vector<std::string>& fileNames)
     std::map<std::pair<NameKind, std::string>, Family> families;
     for (const std::string& fileName : fileNames) {
         const std::string stem = pictureStem(fileName);
-        for (const FaceWord& word : FACE_WORDS) {
+        for (const FaceWord& word : faceWords()) {
             if (stem.empty() || !endsWith(stem, word.word))
                 continue;
-            const std::string prefix = stem.substr(0, stem.size() - std::string(word.word).size());
+            const std::string prefix = stem.substr(0, stem.size() - word.word.size());
             Family& family = families[{word.kind, prefix}];
             family.kind = word.kind;
             family.prefix = prefix;

@@ -41,8 +41,10 @@ const Rgb SUN_GLOW{1.00, 0.82, 0.55};
 const Rgb GOLD{1.00, 0.76, 0.20};
 const Rgb ROSE{0.95, 0.40, 0.55};
 
-// In the world, y is up and the viewer starts looking along -z with +x to the right. The sun
-// stands inside the face ahead, well clear of its edges.
+// Elevation is read along y and azimuth from -z toward +x below: the world's axes as they are.
+static_assert(WORLD_UP.y == 1 && AHEAD_AT_START.z == -1 && RIGHT_AT_START.x == 1);
+
+// The sun stands inside the face ahead, well clear of its edges.
 constexpr double SUN_AZIMUTH = 25 * DEGREE;
 constexpr double SUN_ELEVATION = 22 * DEGREE;
 constexpr double SUN_RADIUS = 2.0 * DEGREE;
