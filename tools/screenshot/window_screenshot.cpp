@@ -79,15 +79,10 @@ int main(int argc, char** argv)
         return 1;
     }
     // downscaled needs the factor to divide both sides; the window's edge rows beyond it are cut.
-    Picture whole = *picture;
-    if (scale > 1) {
-        Picture trimmed = makePicture(whole.width / scale * scale, whole.height / scale * scale, 0);
-        for (int32_t y = 0; y < trimmed.height; ++y)
-            for (int32_t x = 0; x < trimmed.width; ++x)
-                setPictureAt(trimmed, x, y, pictureAt(whole, x, y));
-        whole = downscaled(trimmed, scale);
-    }
-    if (!writePng(whole, argv[first + 1])) {
+    const Picture shot =
+        scale > 1 ? downscaled(cropped(*picture, 0, 0, picture->width / scale * scale, picture->height / scale * scale), scale)
+                  : *picture;
+    if (!writePng(shot, argv[first + 1])) {
         std::fprintf(stderr, "window_screenshot: cannot write %s\n", argv[first + 1]);
         return 1;
     }
