@@ -111,7 +111,8 @@ uint32_t quadrantTexture(int32_t face, int32_t flags)
             std::memcpy(layout.pixels + y * layout.pitch + x * 4, &pixel, 4);
         }
     }
-    return imageToTexture(image.get(), flags);
+    // Clamped like the viewer's faces, though every sample keeps clear of the borders.
+    return imageToTexture(image.get(), flags, GL_CLAMP_TO_EDGE);
 }
 
 struct SkyTest : testing::Test {
