@@ -26,6 +26,9 @@ void drawSky(float pitch, float yaw, float roll)
 {
     glPushMatrix();
     glPushAttrib(GL_ENABLE_BIT);
+    // The list binds each face's texture in turn; the caller gets back the one it had bound.
+    GLint lastTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
 
     // The cube sits at the eye, behind everything drawn after it: it needs no depth test, and its
     // depths must not hide what comes later, so the depth buffer is cleared once it is drawn.
@@ -44,6 +47,7 @@ void drawSky(float pitch, float yaw, float roll)
     glRotatef(roll, 0.0f, 0.0f, 1.0f);
     glCallList(skyList);
 
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
     glPopAttrib();
     glPopMatrix();
     glClear(GL_DEPTH_BUFFER_BIT);

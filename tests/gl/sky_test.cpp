@@ -259,6 +259,26 @@ TEST_F(SkyTest, ColourIsWhiteAfterwardsAndTexturesShowTheirOwnColours)
     EXPECT_TRUE(matchesGeometry(frame, {0, 0, 0}, expectedColour));
 }
 
+TEST_F(SkyTest, TextureBindingIsAsItWasBefore)
+{
+    buildSkyList(faceTextures);
+    GLuint own = 0;
+    glGenTextures(1, &own);
+    // The list binds the faces from up to back, so with the back face's texture bound beforehand
+    // nothing would show; the cases are a texture of the test's own, the first face's, and none.
+    for (const GLuint bound : {own, faceTextures[FACE_UP], 0u}) {
+        SCOPED_TRACE(testing::Message() << "texture " << bound << " bound");
+        glBindTexture(GL_TEXTURE_2D, bound);
+        const Frame frame = renderSky({20, 130, 0});
+        GLint after = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &after);
+        EXPECT_EQ(after, static_cast<GLint>(bound));
+        EXPECT_TRUE(matchesGeometry(frame, {20, 130, 0}, expectedColour));
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &own);
+}
+
 struct EnableCase {
     bool texture, depthTest, lighting, blend;
 };
