@@ -408,4 +408,37 @@ TEST_F(SkyTest, ListDrawsNothingWhenBuiltAndKeepsItsNames)
     std::memcpy(faceTextures, kept, sizeof kept);
 }
 
+TEST_F(SkyTest, BuildingAgainFreesTheListItReplaces)
+{
+    // First with the back and front faces swapped, then as they belong: only the second list may
+    // be left, and it is the one drawn.
+    uint32_t swapped[FACE_COUNT];
+    std::memcpy(swapped, faceTextures, sizeof swapped);
+    std::swap(swapped[FACE_BACK], swapped[FACE_FRONT]);
+    ASSERT_TRUE(buildSkyList(swapped));
+    const uint32_t first = skyList;
+    ASSERT_TRUE(buildSkyList(faceTextures));
+    EXPECT_NE(skyList, first);
+    EXPECT_EQ(glIsList(first), GL_FALSE) << "the replaced list " << first << " was not freed";
+    EXPECT_EQ(glIsList(skyList), GL_TRUE);
+    EXPECT_TRUE(matchesGeometry(renderSky({0, 0, 0}), {0, 0, 0}, expectedColour));
+}
+
+TEST_F(SkyTest, NoListMadeLeavesTheOneBefore)
+{
+    ASSERT_TRUE(buildSkyList(faceTextures));
+    const uint32_t before = skyList;
+    // Between glBegin and glEnd glGenLists makes no list and returns 0: a real context refusing,
+    // as it would when out of memory.
+    glBegin(GL_POINTS);
+    const bool built = buildSkyList(faceTextures);
+    glEnd();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "glGenLists was not refused";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "more OpenGL calls followed the refusal";
+    EXPECT_FALSE(built);
+    EXPECT_EQ(skyList, before);
+    EXPECT_EQ(glIsList(before), GL_TRUE);
+    EXPECT_TRUE(matchesGeometry(renderSky({-30, 10, 0}), {-30, 10, 0}, expectedColour));
+}
+
 }  // namespace
