@@ -3,6 +3,7 @@
 // XTest, and reads the window back from the server.
 #include "e2e/test_sky.h"
 #include "e2e/x_session.h"
+#include "main/view_parameters.h"
 
 #include <X11/keysym.h>
 #include <csignal>
@@ -26,8 +27,6 @@ constexpr Seconds FRAME_TIMEOUT = 30s;
 constexpr Seconds TAP_TIMEOUT = 2s;
 constexpr int32_t MOTION_ATTEMPTS = 5;
 
-constexpr int32_t CENTRE_X = 512;
-constexpr int32_t CENTRE_Y = 384;
 constexpr ViewAngles FIRST_VIEW = {1, 0};
 
 class ViewerTest : public testing::Test {
@@ -159,12 +158,12 @@ protected:
     std::array<int32_t, 2> centre = {0, 0};
 };
 
-TEST_F(ViewerTest, WindowIsTitledSkyviewWithA1024By768DrawingArea)
+TEST_F(ViewerTest, WindowIsTitledSkyviewWithTheViewersDrawingArea)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(windowName(display, window), "skyview");
     EXPECT_EQ(netWindowName(display, window), "skyview");
-    EXPECT_EQ(windowSize(display, window), (std::array<int32_t, 2>{1024, 768}));
+    EXPECT_EQ(windowSize(display, window), (std::array<int32_t, 2>{WINDOW_WIDTH, WINDOW_HEIGHT}));
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
 }
 
