@@ -215,6 +215,20 @@ const SessionCase SESSION_CASES[] = {
     {"MissingFaceShowsMagentaAndTheOthersTheirPictures", {FACE_DOWN}, false, {{CENTRE_X, CENTRE_Y + 30, {31, 0}}}},
     // Still drawing, and still turning with the pointer.
     {"CloseRequestLeavesTheViewerRunningAndDrawing", {}, true, {{CENTRE_X + 45, CENTRE_Y, {1, 45}}}},
+    // The pointer just inside and just outside each edge of the drawing area, the window active:
+    // inside, the offset from the centre turns the view; outside, the mouse read fails and the
+    // frame turns nothing.
+    {"PointerOnTheEdgesOfTheDrawingArea", {}, false,
+     {
+         {-1, CENTRE_Y, {1, 0}},
+         {0, CENTRE_Y, {1, -512}},
+         {WINDOW_WIDTH - 1, CENTRE_Y, {1, -1}},
+         {WINDOW_WIDTH, CENTRE_Y, {1, -1}},
+         {CENTRE_X, -1, {1, -1}},
+         {CENTRE_X, 0, {-383, -1}},
+         {CENTRE_X, WINDOW_HEIGHT - 1, {0, -1}},
+         {CENTRE_X, WINDOW_HEIGHT, {0, -1}},
+     }},
 };
 
 // A session with the viewer: it starts on the test sky (less the missing faces) showing the first
