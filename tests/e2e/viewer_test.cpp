@@ -185,10 +185,14 @@ struct SessionCase {
     std::vector<PointerStep> steps;
 };
 
-// gtest prints a failing case's parameter; its name says which one.
+// What gtest prints beside the case's name (which the test name already carries).
 void PrintTo(const SessionCase& session, std::ostream* out)
 {
-    *out << session.name;
+    *out << "pointer steps: " << session.steps.size();
+    if (!session.missing.empty())
+        *out << ", faces missing: " << session.missing.size();
+    if (session.closeRequestFirst)
+        *out << ", close request first";
 }
 
 const SessionCase SESSION_CASES[] = {
