@@ -183,7 +183,7 @@ void convertOurs(benchmark::State& state, int32_t flags)
     const long faults = minorFaults();
     for (auto _ : state) {
         for (int32_t face = 0; face < FACE_COUNT; ++face)
-            names[face] = imageToTexture(images[face], flags);
+            names[face] = imageToTexture(images[face], flags, GL_CLAMP_TO_EDGE);
         deleteFaces(names);
     }
     countFaults(state, faults);

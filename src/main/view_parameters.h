@@ -20,3 +20,11 @@ constexpr int32_t DEGREES_PER_PIXEL = 1;
 constexpr int32_t START_PITCH = 1;
 constexpr int32_t START_YAW = 0;
 constexpr int32_t ESCAPE_SCAN_CODE = 1;  // PC keyboard numbering
+
+// Written out above, yet bound to the window: a turn is the offset from the drawing area's middle,
+// and a projection of another shape than the window's would stretch the sky.
+static_assert(CENTRE_X == WINDOW_WIDTH / 2 && CENTRE_Y == WINDOW_HEIGHT / 2,
+              "the cursor is held at the window's centre");
+static_assert(ASPECT - static_cast<double>(WINDOW_WIDTH) / WINDOW_HEIGHT < 1e-12 &&
+                  static_cast<double>(WINDOW_WIDTH) / WINDOW_HEIGHT - ASPECT < 1e-12,
+              "the projection has the window's shape");

@@ -60,7 +60,10 @@ int32_t startViewer()
     }
 
     // Sky list, and the cursor at the centre so that the first frame reads no offset.
-    buildSkyList(faceTextures);
+    if (!buildSkyList(faceTextures)) {
+        std::fprintf(stderr, "skyview: out of memory while compiling the sky\n");
+        return 1;
+    }
     placeCursor(CENTRE_X, CENTRE_Y, HIDDEN);
     return 0;
 }

@@ -5,10 +5,12 @@
 uint32_t faceTextures[FACE_COUNT] = {};
 uint32_t skyList = 0;
 
-void buildSkyList(const uint32_t textureNames[FACE_COUNT])
+bool buildSkyList(const uint32_t textureNames[FACE_COUNT])
 {
-    skyList = glGenLists(1);
-    glNewList(skyList, GL_COMPILE);
+    const GLuint list = glGenLists(1);
+    if (list == 0)
+        return false;
+    glNewList(list, GL_COMPILE);
     for (int32_t face = 0; face < FACE_COUNT; ++face) {
         // A binding cannot change between glBegin and glEnd, so every face is its own quad.
         glBindTexture(GL_TEXTURE_2D, textureNames[face]);
@@ -20,12 +22,20 @@ void buildSkyList(const uint32_t textureNames[FACE_COUNT])
         glEnd();
     }
     glEndList();
+    // Freed only once its replacement exists, so the new list never takes the old one's name.
+    if (skyList != 0)
+        glDeleteLists(skyList, 1);
+    skyList = list;
+    return true;
 }
 
 void drawSky(float pitch, float yaw, float roll)
 {
     glPushMatrix();
     glPushAttrib(GL_ENABLE_BIT);
+    // The list binds each face's texture in turn; the caller gets back the one it had bound.
+    GLint lastTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &lastTexture);
 
     // The cube sits at the eye, behind everything drawn after it: it needs no depth test, and its
     // depths must not hide what comes later, so the depth buffer is cleared once it is drawn.
@@ -44,6 +54,7 @@ void drawSky(float pitch, float yaw, float roll)
     glRotatef(roll, 0.0f, 0.0f, 1.0f);
     glCallList(skyList);
 
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(lastTexture));
     glPopAttrib();
     glPopMatrix();
     glClear(GL_DEPTH_BUFFER_BIT);

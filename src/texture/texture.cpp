@@ -81,7 +81,7 @@ void fillTexels(const ImageLayout& layout, uint32_t* texel)
 
 }  // namespace
 
-uint32_t imageToTexture(const ImageBuffer* image, int32_t flags)
+uint32_t imageToTexture(const ImageBuffer* image, int32_t flags, int32_t wrap)
 {
     const ImageLayout layout = imageLayout(image);
     const int32_t width = layout.width;
@@ -117,6 +117,8 @@ uint32_t imageToTexture(const ImageBuffer* image, int32_t flags)
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, format.minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, format.magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     return name;
 }
 
@@ -128,11 +130,8 @@ void loadFaceTexture(uint32_t& textureName, const char* fileName)
         return;
     }
     loadFaceImage(image, fileName);
-    textureName = imageToTexture(image, TEX_MIPMAP);
+    // Without clamping, filtering at a face's border samples the opposite border and seams show.
+    textureName = imageToTexture(image, TEX_MIPMAP, GL_CLAMP_TO_EDGE);
     // The texture holds its own copy; nothing refers to the image after the conversion.
     destroyImage(image);
-
-    // Without clamping, filtering at a face's border samples the opposite border and seams show.
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_CLAMP_TO_EDGE));
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(GL_CLAMP_TO_EDGE));
 }

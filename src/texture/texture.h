@@ -1,7 +1,8 @@
 #pragma once
 // Face pictures to OpenGL textures. imageToTexture is the one place textures are made: it checks
-// the size, converts every pixel (red and blue swapped, opaque, magenta keyed on request) and picks
-// format and filters from the flags; loadFaceTexture adds the BMP load and the edge clamp.
+// the size, converts every pixel (red and blue swapped, opaque, magenta keyed on request), picks
+// format and filters from the flags and sets the wrap it is given; loadFaceTexture adds the BMP
+// load and asks for the edge clamp.
 #include <cstdint>
 
 struct ImageBuffer;
@@ -25,9 +26,10 @@ TextureFormat textureFormat(int32_t flags);
 uint32_t texelFromPixel(uint32_t pixel, int32_t flags);
 
 // A new texture, left bound to GL_TEXTURE_2D, from an image of either header form (the short form
-// stays accepted though the viewer makes none: the conversion's contract takes it); 0 with no
-// OpenGL call made when a side is below 64 or not a power of two.
-uint32_t imageToTexture(const ImageBuffer* image, int32_t flags);
+// stays accepted though the viewer makes none: the conversion's contract takes it), with wrap (an
+// OpenGL wrap mode such as GL_CLAMP_TO_EDGE) in both directions; 0 with no OpenGL call made when
+// a side is below 64 or not a power of two.
+uint32_t imageToTexture(const ImageBuffer* image, int32_t flags, int32_t wrap);
 
 // Loads one face file (relative to the current directory) into a 512 x 512 magenta image at the
 // screen's pixel size and makes a mipmapped, edge-clamped texture of it. Stores 0 when no image

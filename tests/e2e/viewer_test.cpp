@@ -3,6 +3,7 @@
 // XTest, and reads the window back from the server.
 #include "e2e/test_sky.h"
 #include "e2e/x_session.h"
+#include "main/view_parameters.h"
 
 #include <X11/keysym.h>
 #include <csignal>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -26,8 +29,6 @@ constexpr Seconds FRAME_TIMEOUT = 30s;
 constexpr Seconds TAP_TIMEOUT = 2s;
 constexpr int32_t MOTION_ATTEMPTS = 5;
 
-constexpr int32_t CENTRE_X = 512;
-constexpr int32_t CENTRE_Y = 384;
 constexpr ViewAngles FIRST_VIEW = {1, 0};
 
 class ViewerTest : public testing::Test {
@@ -65,7 +66,7 @@ protected:
         const std::optional<Window> found = findWindow(display, "skyview", START_TIMEOUT);
         ASSERT_TRUE(found) << "no viewable window titled skyview; the viewer said: " << readFile(viewer.stderrPath);
         window = *found;
-        const std::array<int32_t, 2> origin = windowOrigin(display, window);
+        origin = windowOrigin(display, window);
         centre = {origin[0] + CENTRE_X, origin[1] + CENTRE_Y};
         // Without a window manager nobody else hands out the keyboard focus.
         focusWindow(display, window);
@@ -106,15 +107,15 @@ protected:
             << "pitch " << view.pitch << ", yaw " << view.yaw << " a few frames later: " << describe(comparison);
     }
 
-    // Moves the pointer (dx, dy) away from the window centre and waits for the view to turn from
-    // one view to the other. The viewer puts the cursor back at the centre at the start of every
-    // frame; a motion the server handles just before that placement, with both reaching the viewer
-    // in the same frame, is overtaken by it and lost, as a real mouse's would be. Such an attempt
-    // is recognised (the old view still showing frames later) and made again.
-    void turn(int32_t dx, int32_t dy, ViewAngles from, ViewAngles to)
+    // Moves the pointer to (x, y) of the drawing area and waits for the view to turn from one view
+    // to the other. The viewer puts the cursor back at the centre at the start of every frame; a
+    // motion the server handles just before that placement, with both reaching the viewer in the
+    // same frame, is overtaken by it and lost, as a real mouse's would be. Such an attempt is
+    // recognised (the old view still showing frames later) and made again.
+    void turn(int32_t x, int32_t y, ViewAngles from, ViewAngles to)
     {
         for (int32_t attempt = 0; attempt < MOTION_ATTEMPTS; ++attempt) {
-            movePointer(display, centre[0] + dx, centre[1] + dy);
+            movePointer(display, origin[0] + x, origin[1] + y);
             const auto deadline = Clock::now() + VIEW_TIMEOUT;
             for (;;) {
                 if (shows(to))
@@ -126,7 +127,7 @@ protected:
                         return;
                     Comparison comparison;
                     ASSERT_TRUE(shows(from, &comparison))
-                        << "after moving the pointer by (" << dx << ", " << dy << ") the window shows neither pitch "
+                        << "after moving the pointer to (" << x << ", " << y << ") the window shows neither pitch "
                         << to.pitch << ", yaw " << to.yaw << " nor the view before: " << describe(comparison);
                     std::printf("pointer motion lost to the viewer's own cursor placement; moving again\n");
                     break;
@@ -156,84 +157,136 @@ protected:
     Display* display = nullptr;
     ViewerProcess viewer;
     Window window = 0;
+    std::array<int32_t, 2> origin = {0, 0};  // of the drawing area, in root coordinates
     std::array<int32_t, 2> centre = {0, 0};
 };
 
-TEST_F(ViewerTest, WindowIsTitledSkyviewWithA1024By768DrawingArea)
+TEST_F(ViewerTest, WindowIsTitledSkyviewWithTheViewersDrawingArea)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(windowName(display, window), "skyview");
     EXPECT_EQ(netWindowName(display, window), "skyview");
-    EXPECT_EQ(windowSize(display, window), (std::array<int32_t, 2>{1024, 768}));
+    EXPECT_EQ(windowSize(display, window), (std::array<int32_t, 2>{WINDOW_WIDTH, WINDOW_HEIGHT}));
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
 }
 
-TEST_F(ViewerTest, FirstFrameShowsPitchOneAndYawZero)
+// One pointer position in drawing-area pixels, and the view the window shows once the viewer has
+// taken it: angles as the viewer adds them up, unwrapped, since a full turn shows the same picture.
+// The same view as before means the position turns nothing.
+struct PointerStep {
+    int32_t x, y;
+    ViewAngles after;
+};
+
+struct SessionCase {
+    const char* name;
+    std::vector<SkyFace> missing;
+    bool closeRequestFirst;  // the window's close button pressed before the first step
+    std::vector<PointerStep> steps;
+};
+
+// What gtest prints beside the case's name (which the test name already carries).
+void PrintTo(const SessionCase& session, std::ostream* out)
 {
-    ASSERT_NO_FATAL_FAILURE(start());
+    *out << "pointer steps: " << session.steps.size();
+    if (!session.missing.empty())
+        *out << ", faces missing: " << session.missing.size();
+    if (session.closeRequestFirst)
+        *out << ", close request first";
+}
+
+const SessionCase SESSION_CASES[] = {
+    // Nothing between the first frame and Escape.
+    {"FirstFrameShowsPitchOneAndYawZeroAndEscapeEndsIt", {}, false, {}},
+    {"PointerMovedRightTurnsTheViewRightOnceAndTheCentreAddsNothing", {}, false,
+     {
+         {600, CENTRE_Y, {1, 88}},  // 88 pixels right of the centre, 88 degrees
+         // The viewer has put the cursor back itself; the pointer resting at the centre turns nothing.
+         {CENTRE_X, CENTRE_Y, {1, 88}},
+     }},
+    {"PointerMovedDownTiltsTheViewDown", {}, false, {{CENTRE_X, CENTRE_Y + 30, {31, 0}}}},
+    {"TurnsAccumulateAllTheWayRoundAndShowEveryFace", {}, false,
+     {
+         {CENTRE_X + 100, CENTRE_Y, {1, 100}},      // the right face
+         {CENTRE_X + 100, CENTRE_Y, {1, 200}},      // the front face
+         {CENTRE_X + 100, CENTRE_Y, {1, 300}},      // the left face
+         {CENTRE_X + 100, CENTRE_Y, {1, 400}},      // past a full turn
+         {CENTRE_X, CENTRE_Y - 91, {-90, 400}},     // straight up: the up face
+         {CENTRE_X, CENTRE_Y + 180, {90, 400}},     // straight down: the down face
+         {CENTRE_X - 40, CENTRE_Y - 89, {1, 360}},  // the back face again, where the view began
+     }},
+    // Tilted down, the lower part of the window shows the missing face below the back face.
+    {"MissingFaceShowsMagentaAndTheOthersTheirPictures", {FACE_DOWN}, false, {{CENTRE_X, CENTRE_Y + 30, {31, 0}}}},
+    // Still drawing, and still turning with the pointer.
+    {"CloseRequestLeavesTheViewerRunningAndDrawing", {}, true, {{CENTRE_X + 45, CENTRE_Y, {1, 45}}}},
+    // The pointer just inside and just outside each edge of the drawing area, the window active:
+    // inside, the offset from the centre turns the view; outside, the mouse read fails and the
+    // frame turns nothing.
+    {"PointerOnTheEdgesOfTheDrawingArea", {}, false,
+     {
+         {-1, CENTRE_Y, {1, 0}},
+         {0, CENTRE_Y, {1, -512}},
+         {WINDOW_WIDTH - 1, CENTRE_Y, {1, -1}},
+         {WINDOW_WIDTH, CENTRE_Y, {1, -1}},
+         {CENTRE_X, -1, {1, -1}},
+         {CENTRE_X, 0, {-383, -1}},
+         {CENTRE_X, WINDOW_HEIGHT - 1, {0, -1}},
+         {CENTRE_X, WINDOW_HEIGHT, {0, -1}},
+     }},
+};
+
+// A session with the viewer: it starts on the test sky (less the missing faces) showing the first
+// view, tells that view from one a degree away, keeps showing it, takes every pointer step in turn
+// and ends on Escape with status 0.
+class ViewerSession : public ViewerTest, public testing::WithParamInterface<SessionCase> {
+protected:
+    // Moves the pointer to (x, y) of the drawing area and waits until the viewer has put it back
+    // at the centre, so that a frame has begun since the server handled the motion.
+    void moveWithoutTurning(int32_t x, int32_t y)
+    {
+        movePointer(display, origin[0] + x, origin[1] + y);
+        const auto deadline = Clock::now() + FRAME_TIMEOUT;
+        while (pointerPosition(display) != centre) {
+            ASSERT_LT(Clock::now(), deadline) << "the pointer was never put back at the window centre";
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+};
+
+TEST_P(ViewerSession, ShowsEachViewAndEndsOnEscape)
+{
+    const SessionCase& session = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(session.missing));
     ASSERT_NO_FATAL_FAILURE(expectView(FIRST_VIEW));
     // The comparison tells a single degree apart, in either angle and either direction.
     for (const ViewAngles nearby : {ViewAngles{0, 0}, ViewAngles{2, 0}, ViewAngles{1, 1}, ViewAngles{1, -1}})
         EXPECT_FALSE(shows(nearby)) << "pitch " << nearby.pitch << ", yaw " << nearby.yaw;
     ASSERT_NO_FATAL_FAILURE(expectSteadyView(FIRST_VIEW));
-    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-}
 
-TEST_F(ViewerTest, PointerMovedRightTurnsTheViewRightOnceAndTheCentreAddsNothing)
-{
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(expectView(FIRST_VIEW));
-    // (600, 384) in the drawing area: 88 pixels right of the centre, 88 degrees.
-    ASSERT_NO_FATAL_FAILURE(turn(600 - CENTRE_X, 0, FIRST_VIEW, {1, 88}));
-    // The viewer has put the cursor back itself; the pointer resting at the centre turns nothing.
-    movePointer(display, centre[0], centre[1]);
-    std::this_thread::sleep_for(300ms);
-    ASSERT_NO_FATAL_FAILURE(expectSteadyView({1, 88}));
-    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-}
+    if (session.closeRequestFirst) {
+        sendCloseRequest(display, window);
+        ASSERT_TRUE(waitForFrames(display, window, FRAME_TIMEOUT));
+        EXPECT_TRUE(isRunning(viewer)) << "the close request ended the viewer";
+    }
 
-TEST_F(ViewerTest, PointerMovedDownTiltsTheViewDown)
-{
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(expectView(FIRST_VIEW));
-    ASSERT_NO_FATAL_FAILURE(turn(0, 30, FIRST_VIEW, {31, 0}));
-    ASSERT_NO_FATAL_FAILURE(expectSteadyView({31, 0}));
-    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-}
-
-TEST_F(ViewerTest, TurnsAccumulateAllTheWayRoundAndShowEveryFace)
-{
-    struct Step {
-        int32_t dx, dy;
-        ViewAngles after;  // accumulated, unwrapped: a full turn shows the same picture
-    };
-    const Step steps[] = {
-        {100, 0, {1, 100}},   // the right face
-        {100, 0, {1, 200}},   // the front face
-        {100, 0, {1, 300}},   // the left face
-        {100, 0, {1, 400}},   // past a full turn
-        {0, -91, {-90, 400}}, // straight up: the up face
-        {0, 180, {90, 400}},  // straight down: the down face
-        {-40, -89, {1, 360}}, // the back face again, where the view began
-    };
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(expectView(FIRST_VIEW));
     ViewAngles view = FIRST_VIEW;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(testing::Message() << "moving by (" << step.dx << ", " << step.dy << ")");
-        ASSERT_NO_FATAL_FAILURE(turn(step.dx, step.dy, view, step.after));
+    for (const PointerStep& step : session.steps) {
+        SCOPED_TRACE(testing::Message() << "pointer to (" << step.x << ", " << step.y << ")");
+        if (step.after.pitch == view.pitch && step.after.yaw == view.yaw)
+            ASSERT_NO_FATAL_FAILURE(moveWithoutTurning(step.x, step.y));
+        else
+            ASSERT_NO_FATAL_FAILURE(turn(step.x, step.y, view, step.after));
+        // Turned once, not again in the frames that follow.
+        ASSERT_NO_FATAL_FAILURE(expectSteadyView(step.after));
         view = step.after;
     }
-    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-}
 
-TEST_F(ViewerTest, EscapeEndsTheProgramWithStatusZero)
-{
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(expectView(FIRST_VIEW));
     ASSERT_TRUE(isRunning(viewer));
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ViewerSession, testing::ValuesIn(SESSION_CASES),
+                         [](const testing::TestParamInfo<SessionCase>& session) { return std::string(session.param.name); });
 
 TEST_F(ViewerTest, InstantEscapeTapsEachEndTheProgramWithStatusZero)
 {
@@ -296,18 +349,6 @@ TEST_F(ViewerTest, TerminationSignalsEndTheProgram)
     }
 }
 
-TEST_F(ViewerTest, CloseRequestLeavesTheViewerRunningAndDrawing)
-{
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(expectView(FIRST_VIEW));
-    sendCloseRequest(display, window);
-    ASSERT_TRUE(waitForFrames(display, window, FRAME_TIMEOUT));
-    EXPECT_TRUE(isRunning(viewer));
-    // Still drawing, and still turning with the pointer.
-    ASSERT_NO_FATAL_FAILURE(turn(45, 0, FIRST_VIEW, {1, 45}));
-    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-}
-
 TEST_F(ViewerTest, WhileAnotherWindowIsActiveNeitherPointerNorEscapeReachTheViewer)
 {
     ASSERT_NO_FATAL_FAILURE(start());
@@ -335,15 +376,6 @@ TEST_F(ViewerTest, WhileAnotherWindowIsActiveNeitherPointerNorEscapeReachTheView
     // Active again: the same key ends it.
     focusWindow(display, window);
     ASSERT_TRUE(waitForFrames(display, window, FRAME_TIMEOUT));
-    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
-}
-
-TEST_F(ViewerTest, MissingFaceShowsMagentaAndTheOthersTheirPictures)
-{
-    ASSERT_NO_FATAL_FAILURE(start({FACE_DOWN}));
-    ASSERT_NO_FATAL_FAILURE(expectView(FIRST_VIEW));
-    // Tilted down, the lower part of the window shows the missing face below the back face.
-    ASSERT_NO_FATAL_FAILURE(turn(0, 30, FIRST_VIEW, {31, 0}));
     ASSERT_NO_FATAL_FAILURE(quitWithEscape());
 }
 

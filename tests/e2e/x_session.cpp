@@ -1,5 +1,7 @@
 #include "e2e/x_session.h"
 
+#include "main/view_parameters.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -334,7 +336,7 @@ void setAutoRepeat(Display* display, bool on)
 bool waitForFrames(Display* display, Window window, Seconds timeout)
 {
     const std::array<int32_t, 2> origin = windowOrigin(display, window);
-    const std::array<int32_t, 2> centre = {origin[0] + 512, origin[1] + 384};
+    const std::array<int32_t, 2> centre = {origin[0] + CENTRE_X, origin[1] + CENTRE_Y};
     // Above and left of the window, which SDL centres on the screen.
     const std::array<int32_t, 2> outside = {origin[0] / 2, origin[1] / 2};
     const auto deadline = Clock::now() + timeout;

@@ -111,7 +111,8 @@ uint32_t quadrantTexture(int32_t face, int32_t flags)
             std::memcpy(layout.pixels + y * layout.pitch + x * 4, &pixel, 4);
         }
     }
-    return imageToTexture(image.get(), flags);
+    // Clamped like the viewer's faces, though every sample keeps clear of the borders.
+    return imageToTexture(image.get(), flags, GL_CLAMP_TO_EDGE);
 }
 
 struct SkyTest : testing::Test {
@@ -258,6 +259,26 @@ TEST_F(SkyTest, ColourIsWhiteAfterwardsAndTexturesShowTheirOwnColours)
     EXPECT_TRUE(matchesGeometry(frame, {0, 0, 0}, expectedColour));
 }
 
+TEST_F(SkyTest, TextureBindingIsAsItWasBefore)
+{
+    buildSkyList(faceTextures);
+    GLuint own = 0;
+    glGenTextures(1, &own);
+    // The list binds the faces from up to back, so with the back face's texture bound beforehand
+    // nothing would show; the cases are a texture of the test's own, the first face's, and none.
+    for (const GLuint bound : {own, faceTextures[FACE_UP], 0u}) {
+        SCOPED_TRACE(testing::Message() << "texture " << bound << " bound");
+        glBindTexture(GL_TEXTURE_2D, bound);
+        const Frame frame = renderSky({20, 130, 0});
+        GLint after = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &after);
+        EXPECT_EQ(after, static_cast<GLint>(bound));
+        EXPECT_TRUE(matchesGeometry(frame, {20, 130, 0}, expectedColour));
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &own);
+}
+
 struct EnableCase {
     bool texture, depthTest, lighting, blend;
 };
@@ -385,6 +406,39 @@ TEST_F(SkyTest, ListDrawsNothingWhenBuiltAndKeepsItsNames)
     faceTextures[FACE_UP] = 0;
     EXPECT_TRUE(matchesGeometry(renderSky({-30, 10, 0}), {-30, 10, 0}, expectedColour));
     std::memcpy(faceTextures, kept, sizeof kept);
+}
+
+TEST_F(SkyTest, BuildingAgainFreesTheListItReplaces)
+{
+    // First with the back and front faces swapped, then as they belong: only the second list may
+    // be left, and it is the one drawn.
+    uint32_t swapped[FACE_COUNT];
+    std::memcpy(swapped, faceTextures, sizeof swapped);
+    std::swap(swapped[FACE_BACK], swapped[FACE_FRONT]);
+    ASSERT_TRUE(buildSkyList(swapped));
+    const uint32_t first = skyList;
+    ASSERT_TRUE(buildSkyList(faceTextures));
+    EXPECT_NE(skyList, first);
+    EXPECT_EQ(glIsList(first), GL_FALSE) << "the replaced list " << first << " was not freed";
+    EXPECT_EQ(glIsList(skyList), GL_TRUE);
+    EXPECT_TRUE(matchesGeometry(renderSky({0, 0, 0}), {0, 0, 0}, expectedColour));
+}
+
+TEST_F(SkyTest, NoListMadeLeavesTheOneBefore)
+{
+    ASSERT_TRUE(buildSkyList(faceTextures));
+    const uint32_t before = skyList;
+    // Between glBegin and glEnd glGenLists makes no list and returns 0: a real context refusing,
+    // as it would when out of memory.
+    glBegin(GL_POINTS);
+    const bool built = buildSkyList(faceTextures);
+    glEnd();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "glGenLists was not refused";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "more OpenGL calls followed the refusal";
+    EXPECT_FALSE(built);
+    EXPECT_EQ(skyList, before);
+    EXPECT_EQ(glIsList(before), GL_TRUE);
+    EXPECT_TRUE(matchesGeometry(renderSky({-30, 10, 0}), {-30, 10, 0}, expectedColour));
 }
 
 }  // namespace

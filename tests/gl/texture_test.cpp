@@ -17,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -152,7 +154,7 @@ TEST(ImageToTexture, StoresEveryPixelBottomRowFirst)
         GlTextures textures;
         ImagePtr image = makeImage(c.width, c.height, 4, patternPixel);
         ASSERT_TRUE(image);
-        const GLuint name = textures.keep(imageToTexture(image.get(), c.flags));
+        const GLuint name = textures.keep(imageToTexture(image.get(), c.flags, GL_REPEAT));
         ASSERT_NE(name, 0u);
         EXPECT_EQ(boundTexture(), static_cast<GLint>(name));
         EXPECT_EQ(levelParameter(0, GL_TEXTURE_WIDTH), c.width);
@@ -184,7 +186,7 @@ TEST(ImageToTexture, TopLeftPixelIsTheCornerAtS0T1)
         return pixelOf(0x80, 0x80, 0x80);
     });
     ASSERT_TRUE(image);
-    ASSERT_NE(textures.keep(imageToTexture(image.get(), 0)), 0u);
+    ASSERT_NE(textures.keep(imageToTexture(image.get(), 0, GL_REPEAT)), 0u);
     const std::vector<uint32_t> texels = levelTexels(0);
     ASSERT_EQ(texels.size(), static_cast<size_t>(SIZE * SIZE));
     const auto at = [&](int32_t s, int32_t row) { return texels[static_cast<size_t>(row * SIZE + s)]; };
@@ -196,18 +198,19 @@ TEST(ImageToTexture, TopLeftPixelIsTheCornerAtS0T1)
 
 struct FormatCase {
     int32_t flags;
+    GLint wrap;  // asked for, and expected in both directions
     GLint internalFormat, minFilter, magFilter;
 };
 
-TEST(ImageToTexture, FormatFiltersAndMipmapChainComeFromTheFlags)
+TEST(ImageToTexture, FormatFiltersAndMipmapChainComeFromTheFlagsAndTheWrapAsGiven)
 {
     constexpr FormatCase CASES[] = {
-        {TEX_MIPMAP, GL_RGB, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
-        {TEX_MIPMAP | TEX_NEAREST, GL_RGB, GL_LINEAR_MIPMAP_NEAREST, GL_NEAREST},
-        {TEX_MIPMAP | TEX_MASKED, GL_RGBA, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
-        {0, GL_RGB, GL_LINEAR, GL_LINEAR},
-        {TEX_NEAREST, GL_RGB, GL_NEAREST, GL_NEAREST},
-        {TEX_RGBA, GL_RGBA, GL_LINEAR, GL_LINEAR},
+        {TEX_MIPMAP, GL_CLAMP_TO_EDGE, GL_RGB, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+        {TEX_MIPMAP | TEX_NEAREST, GL_REPEAT, GL_RGB, GL_LINEAR_MIPMAP_NEAREST, GL_NEAREST},
+        {TEX_MIPMAP | TEX_MASKED, GL_MIRRORED_REPEAT, GL_RGBA, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+        {0, GL_CLAMP_TO_BORDER, GL_RGB, GL_LINEAR, GL_LINEAR},
+        {TEX_NEAREST, GL_CLAMP_TO_EDGE, GL_RGB, GL_NEAREST, GL_NEAREST},
+        {TEX_RGBA, GL_REPEAT, GL_RGBA, GL_LINEAR, GL_LINEAR},
     };
     constexpr int32_t WIDTH = 512;
     constexpr int32_t HEIGHT = 128;
@@ -215,15 +218,14 @@ TEST(ImageToTexture, FormatFiltersAndMipmapChainComeFromTheFlags)
     ImagePtr image = makeImage(WIDTH, HEIGHT, 4, [](int32_t, int32_t) { return COLOUR; });
     ASSERT_TRUE(image);
     for (const FormatCase& c : CASES) {
-        SCOPED_TRACE(testing::Message() << "flags " << c.flags);
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", wrap 0x" << std::hex << c.wrap);
         GlTextures textures;
-        ASSERT_NE(textures.keep(imageToTexture(image.get(), c.flags)), 0u);
+        ASSERT_NE(textures.keep(imageToTexture(image.get(), c.flags, c.wrap)), 0u);
         EXPECT_EQ(levelParameter(0, GL_TEXTURE_INTERNAL_FORMAT), c.internalFormat);
         EXPECT_EQ(textureParameter(GL_TEXTURE_MIN_FILTER), c.minFilter);
         EXPECT_EQ(textureParameter(GL_TEXTURE_MAG_FILTER), c.magFilter);
-        // The edge clamp belongs to face loading alone.
-        EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
-        EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_T), GL_REPEAT);
+        EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_S), c.wrap);
+        EXPECT_EQ(textureParameter(GL_TEXTURE_WRAP_T), c.wrap);
 
         const int32_t levels = (c.flags & TEX_MIPMAP) != 0 ? 10 : 1;  // 512 x 128 down to 1 x 1
         for (int32_t level = 0; level < levels; ++level) {
@@ -267,7 +269,7 @@ TEST(ImageToTexture, MagentaIsKeyedOnlyWhenMasked)
     for (const int32_t flags : {TEX_MASKED, TEX_MASKED | TEX_MIPMAP, 0, TEX_RGBA}) {
         SCOPED_TRACE(testing::Message() << "flags " << flags);
         GlTextures textures;
-        ASSERT_NE(textures.keep(imageToTexture(image.get(), flags)), 0u);
+        ASSERT_NE(textures.keep(imageToTexture(image.get(), flags, GL_REPEAT)), 0u);
         const bool masked = (flags & TEX_MASKED) != 0;
         if (masked || (flags & TEX_RGBA) != 0) {
             EXPECT_EQ(levelParameter(0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA) << "keyed texels need alpha stored";
@@ -302,11 +304,25 @@ NameProbe probeNames()
     return probe;
 }
 
+// Each value streamed into an assertion result goes through a fresh stream, so std::hex given
+// there does not last to the next value.
+std::string hex(GLint value)
+{
+    std::ostringstream text;
+    text << "0x" << std::hex << value;
+    return text.str();
+}
+
 testing::AssertionResult refusedWithoutTrace(const ImageBuffer* image, int32_t flags)
 {
+    // The bound texture's wraps differ from the one asked for: a wrap set on the way out would show.
+    constexpr GLint SENTINEL_WRAP_S = GL_MIRRORED_REPEAT;
+    constexpr GLint SENTINEL_WRAP_T = GL_CLAMP_TO_BORDER;
     GLuint sentinel = 0;
     glGenTextures(1, &sentinel);
     glBindTexture(GL_TEXTURE_2D, sentinel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, SENTINEL_WRAP_S);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, SENTINEL_WRAP_T);
     const NameProbe control = probeNames();
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -314,9 +330,12 @@ testing::AssertionResult refusedWithoutTrace(const ImageBuffer* image, int32_t f
     GLuint before = 0;
     glGenTextures(1, &before);
     glDeleteTextures(1, &before);
-    const uint32_t name = imageToTexture(image, flags);
+    const uint32_t name = imageToTexture(image, flags, GL_CLAMP_TO_EDGE);
     const GLint bound = boundTexture();
     const GLenum error = glGetError();
+    glBindTexture(GL_TEXTURE_2D, sentinel);
+    const GLint wrapS = textureParameter(GL_TEXTURE_WRAP_S);
+    const GLint wrapT = textureParameter(GL_TEXTURE_WRAP_T);
     GLuint after = 0;
     glGenTextures(1, &after);
     glDeleteTextures(1, &after);
@@ -329,12 +348,15 @@ testing::AssertionResult refusedWithoutTrace(const ImageBuffer* image, int32_t f
         return testing::AssertionFailure() << "made texture " << name;
     if (bound != static_cast<GLint>(sentinel))
         return testing::AssertionFailure() << "binding changed from " << sentinel << " to " << bound;
+    if (wrapS != SENTINEL_WRAP_S || wrapT != SENTINEL_WRAP_T)
+        return testing::AssertionFailure() << "the bound texture's wraps went from " << hex(SENTINEL_WRAP_S) << ", "
+                                           << hex(SENTINEL_WRAP_T) << " to " << hex(wrapS) << ", " << hex(wrapT);
     if (after - before != control.after - control.before)
         return testing::AssertionFailure() << "a texture name was taken: names went from " << before << " to "
                                            << after << ", with nothing in between from " << control.before
                                            << " to " << control.after;
     if (error != GL_NO_ERROR)
-        return testing::AssertionFailure() << "OpenGL error 0x" << std::hex << error;
+        return testing::AssertionFailure() << "OpenGL error " << hex(static_cast<GLint>(error));
     return testing::AssertionSuccess();
 }
 
@@ -379,10 +401,10 @@ TEST(ImageToTexture, ShortFormConvertsLikeTaggedForm)
     ASSERT_EQ(imageLayout(shortForm.image()).width, WIDTH);
 
     GlTextures textures;
-    ASSERT_NE(textures.keep(imageToTexture(tagged.get(), TEX_MIPMAP)), 0u);
+    ASSERT_NE(textures.keep(imageToTexture(tagged.get(), TEX_MIPMAP, GL_REPEAT)), 0u);
     const std::vector<uint32_t> fromTagged = levelTexels(0);
     const std::vector<uint32_t> fromTaggedSmallest = levelTexels(7);
-    ASSERT_NE(textures.keep(imageToTexture(shortForm.image(), TEX_MIPMAP)), 0u);
+    ASSERT_NE(textures.keep(imageToTexture(shortForm.image(), TEX_MIPMAP, GL_REPEAT)), 0u);
     EXPECT_EQ(levelParameter(0, GL_TEXTURE_WIDTH), WIDTH);
     EXPECT_EQ(levelParameter(0, GL_TEXTURE_HEIGHT), HEIGHT);
     EXPECT_TRUE(texelsEqual(levelTexels(0), fromTagged, WIDTH));
@@ -419,7 +441,7 @@ TEST(ImageToTexture, EveryPixelSizeAndFormConvertsWhatThePixelReadGives)
                     }
                 }
                 GlTextures textures;
-                ASSERT_NE(textures.keep(imageToTexture(image, flags)), 0u);
+                ASSERT_NE(textures.keep(imageToTexture(image, flags, GL_REPEAT)), 0u);
                 EXPECT_TRUE(texelsEqual(levelTexels(0), expected, SIZE)) << "flags " << flags;
             }
         }

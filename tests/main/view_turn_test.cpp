@@ -25,6 +25,7 @@ TEST(ViewTurn, OneReadingTurnsTheViewByItsOffsetFromTheCentre)
         {"right 88", at(0, 1), {600, 384, true}, {88, 0, 88, 1}},
         {"left and up", at(10, 1), {467, 369, true}, {-45, -15, -35, -14}},
         {"down to the corner", at(0, 0), {1023, 767, true}, {511, 383, 151, 23}},
+        {"up to the first pixel", at(0, 0), {0, 0, true}, {-512, -384, -152, -24}},
         {"failed read moves nothing", at(30, -20), {-1, -1, false}, {0, 0, 30, -20}},
         {"failed read ignores a stale position", at(5, 6), {600, 500, false}, {0, 0, 5, 6}},
         {"wraps past +360", at(350, 355), {532, 394, true}, {20, 10, 10, 5}},
