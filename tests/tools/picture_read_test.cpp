@@ -75,9 +75,9 @@ PngFixture pngOf(const Picture& picture, int colourType, int bitDepth = 8)
     return fixture;
 }
 
-std::vector<uint8_t> rgbJpeg(const Picture& picture, int flags = 0)
+std::vector<uint8_t> rgbJpeg(const Picture& picture, bool progressive = false)
 {
-    return encodeJpeg(picture.rgb, picture.width, picture.height, TJPF_RGB, TJSAMP_444, 95, flags);
+    return encodeJpeg(picture.rgb, picture.width, picture.height, JCS_RGB, JpegSampling::FULL, 95, progressive);
 }
 
 TgaFixture tgaOf(const Picture& picture, bool runLength, bool topDown)
@@ -218,16 +218,16 @@ std::vector<RoundTrip> roundTrips()
     trips.push_back({"png rgba 16", encodePng(deepColour), picture, 0, "16 bits to 8, alpha dropped"});
 
     trips.push_back({"jpeg rgb", rgbJpeg(picture), picture, 2.0, ""});
-    trips.push_back({"jpeg rgb progressive", rgbJpeg(picture, TJFLAG_PROGRESSIVE), picture, 2.0, ""});
+    trips.push_back({"jpeg rgb progressive", rgbJpeg(picture, true), picture, 2.0, ""});
     std::vector<uint8_t> greyBytes;
     for (size_t i = 0; i < greyPicture.rgb.size(); i += 3)
         greyBytes.push_back(greyPicture.rgb[i]);
-    trips.push_back({"jpeg grey", encodeJpeg(greyBytes, 23, 17, TJPF_GRAY, TJSAMP_GRAY), greyPicture, 2.0, ""});
+    trips.push_back({"jpeg grey", encodeJpeg(greyBytes, 23, 17, JCS_GRAYSCALE, JpegSampling::GREY), greyPicture, 2.0, ""});
     // Stored CMYK as decoders return it: (r, g, b, 255) means no black, so the colour itself.
     std::vector<uint8_t> cmykBytes;
     for (size_t i = 0; i < picture.rgb.size(); i += 3)
         cmykBytes.insert(cmykBytes.end(), {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2], 255});
-    trips.push_back({"jpeg cmyk", encodeJpeg(cmykBytes, 23, 17, TJPF_CMYK), picture, 2.0, "CMYK to RGB"});
+    trips.push_back({"jpeg cmyk", encodeJpeg(cmykBytes, 23, 17, JCS_CMYK), picture, 2.0, "CMYK to RGB"});
 
     trips.push_back({"tga rgb bottom-up", encodeTga(tgaOf(picture, false, false)), picture, 0, ""});
     trips.push_back({"tga rgb top-down", encodeTga(tgaOf(picture, false, true)), picture, 0, ""});
@@ -458,7 +458,7 @@ std::vector<BadInput> badInputs()
     interlacedFixture.interlaced = true;
     const std::vector<uint8_t> interlaced = encodePng(interlacedFixture);
     const std::vector<uint8_t> jpeg = rgbJpeg(picture);
-    const std::vector<uint8_t> progressive = rgbJpeg(picture, TJFLAG_PROGRESSIVE);
+    const std::vector<uint8_t> progressive = rgbJpeg(picture, true);
     const std::vector<uint8_t> tga = encodeTga(tgaOf(picture, false, false));
     const std::vector<uint8_t> tgaRuns = encodeTga(tgaOf(picture, true, false));
     const std::vector<uint8_t> hdrFlat = encodeHdr(5, 3, hdrPixels(5, 3), false);

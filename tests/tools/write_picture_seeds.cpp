@@ -74,18 +74,18 @@ int main(int argc, char** argv)
     save("palette4.png", encodePng(pngSeed(picture, PNG_COLOR_TYPE_PALETTE, 4, false)), 0);
 
     const Picture jpegPicture = seedPicture(32, 24);
-    const std::vector<uint8_t> jpeg = encodeJpeg(jpegPicture.rgb, 32, 24, TJPF_RGB, TJSAMP_420, 80);
+    const std::vector<uint8_t> jpeg = encodeJpeg(jpegPicture.rgb, 32, 24, JCS_RGB, JpegSampling::HALF_BOTH, 80);
     for (const uint8_t control : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{4}})  // minimum width 0, 4, 8, 16: full size, 1/8, 1/4, 1/2
         save("rgb420_" + std::to_string(control) + ".jpg", jpeg, control);
-    save("progressive.jpg", encodeJpeg(jpegPicture.rgb, 32, 24, TJPF_RGB, TJSAMP_444, 80, TJFLAG_PROGRESSIVE), 1);
+    save("progressive.jpg", encodeJpeg(jpegPicture.rgb, 32, 24, JCS_RGB, JpegSampling::FULL, 80, true), 1);
     std::vector<uint8_t> grey(32 * 24);
     for (size_t i = 0; i < grey.size(); ++i)
         grey[i] = static_cast<uint8_t>(i);
-    save("grey.jpg", encodeJpeg(grey, 32, 24, TJPF_GRAY, TJSAMP_GRAY, 80), 2);
+    save("grey.jpg", encodeJpeg(grey, 32, 24, JCS_GRAYSCALE, JpegSampling::GREY, 80), 2);
     std::vector<uint8_t> cmyk(32 * 24 * 4);
     for (size_t i = 0; i < cmyk.size(); ++i)
         cmyk[i] = static_cast<uint8_t>(i * 7);
-    save("cmyk.jpg", encodeJpeg(cmyk, 32, 24, TJPF_CMYK, TJSAMP_422, 80), 0);
+    save("cmyk.jpg", encodeJpeg(cmyk, 32, 24, JCS_CMYK, JpegSampling::HALF_WIDE, 80), 0);
 
     TgaFixture tga;
     tga.width = 20;
