@@ -73,12 +73,25 @@ Rgb toRgb(StoredForm form, const uint8_t* at)
     }
 }
 
+// The colour-map type (0: none, 1: a map) and the image type go together: 1 and 9 with a map,
+// otherwise 2 and 10 (true colour) or 3 and 11 (grey); 8 and up are run-length.
+bool typesFit(uint8_t mapType, uint8_t imageType)
+{
+    if (mapType == 1)
+        return imageType == 1 || imageType == 9;
+    return mapType == 0 && (imageType == 2 || imageType == 3 || imageType == 10 || imageType == 11);
+}
+
 // The 18-byte header. Empty when accepted; "not a picture" for what is no TGA (it has no
-// signature, so that is all the header can tell).
+// signature, so that is all the header can tell), which a short file is too unless the types it
+// holds fit.
 std::string readHeader(ByteReader& reader, TgaHeader& header)
 {
-    if (!has(reader, HEADER_BYTES))
-        return "cut short";
+    if (!has(reader, HEADER_BYTES)) {
+        const bool typesWrong = (reader.size >= 2 && reader.bytes[1] > 1) ||
+                                (reader.size >= 3 && !typesFit(reader.bytes[1], reader.bytes[2]));
+        return typesWrong ? "not a picture" : "cut short";
+    }
     header.idLength = read8(reader);
     const uint8_t mapType = read8(reader);
     const uint8_t imageType = read8(reader);
@@ -93,10 +106,7 @@ std::string readHeader(ByteReader& reader, TgaHeader& header)
 
     header.mapped = mapType == 1;
     header.runLength = imageType >= 8;
-    const bool grey = imageType == 3 || imageType == 11;
-    const bool typeFits = header.mapped ? imageType == 1 || imageType == 9
-                                        : mapType == 0 && (imageType == 2 || imageType == 10 || grey);
-    if (!typeFits || header.width == 0 || header.height == 0)
+    if (!typesFit(mapType, imageType) || header.width == 0 || header.height == 0)
         return "not a picture";
     if (header.mapped) {
         if ((bits != 8 && bits != 16) || !formOfBits(mapBits, false, header.form))
@@ -106,7 +116,7 @@ std::string readHeader(ByteReader& reader, TgaHeader& header)
             return "bad TGA: empty colour map";
         return {};
     }
-    if (!formOfBits(bits, grey, header.form))
+    if (!formOfBits(bits, imageType == 3 || imageType == 11, header.form))
         return "not a picture";
     header.pixelBytes = bytesOfForm(header.form);
     return {};
