@@ -1,5 +1,5 @@
 // skyface import against decoding its input alone, measured in the same run: an 8192 x 4096 JPEG
-// panorama into six faces against TurboJPEG's full-size decode of the same file; an 8192 x 4096 PNG
+// panorama into six faces against libjpeg's full-size decode of the same file; an 8192 x 4096 PNG
 // panorama against libpng's decode of it; six 2048 x 2048 PNG faces against decoding the six. Each
 // import reads the files, decodes, samples or reduces, and writes six BMPs, all through importSky.
 // The inputs are the test sky (its panorama as `skyface export --layout equirect --size 8192`
@@ -15,12 +15,15 @@
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+// libjpeg's header needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <csetjmp>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -85,15 +88,47 @@ void importFrom(benchmark::State& state, const fs::path& source)
 
 // The whole file into memory and a full-size RGB decode: what any import of it must at least do
 // without scaled decoding.
-bool turboDecode(const fs::path& path)
+struct JpegBaselineErrors {
+    jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegBaselineFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegBaselineErrors*>(info->err)->jump, 1);
+}
+
+// The libjpeg calls under setjmp; the caller owns every object with a destructor. Library
+// defaults, as TurboJPEG's whole-picture decode (the baseline before) uses them.
+bool decodeWhole(jpeg_decompress_struct& info, JpegBaselineErrors& errors, const std::vector<uint8_t>& bytes,
+                 std::vector<uint8_t>& rgb)
+{
+    if (setjmp(errors.jump) != 0)
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_RGB;
+    jpeg_start_decompress(&info);
+    rgb.resize(size_t{info.output_width} * info.output_height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rgb.data() + size_t{info.output_scanline} * info.output_width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+bool jpegDecode(const fs::path& path)
 {
     const std::vector<uint8_t> bytes = fileBytes(path);
-    tjhandle handle = tjInitDecompress();
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    bool decoded = tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colourspace) == 0;
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    decoded = decoded && tjDecompress2(handle, bytes.data(), bytes.size(), rgb.data(), width, 0, height, TJPF_RGB, 0) == 0;
-    tjDestroy(handle);
+    JpegBaselineErrors errors{};
+    jpeg_decompress_struct info{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegBaselineFailed;
+    std::vector<uint8_t> rgb;
+    const bool decoded = decodeWhole(info, errors, bytes, rgb);
+    jpeg_destroy_decompress(&info);
     benchmark::DoNotOptimize(rgb.data());
     return decoded;
 }
@@ -113,10 +148,10 @@ bool pngDecode(const fs::path& path)
 }
 
 void importJpegPanorama(benchmark::State& state) { importFrom(state, jpegPanorama()); }
-void turboJpegFullDecode(benchmark::State& state)
+void jpegFullDecode(benchmark::State& state)
 {
     for (auto _ : state)
-        if (!turboDecode(jpegPanorama()))
+        if (!jpegDecode(jpegPanorama()))
             state.SkipWithError("decode failed");
 }
 
@@ -150,7 +185,7 @@ bool runWork(const std::string& mode, const std::string& source, const std::stri
         return importSky(source, out, options).error.empty();
     }
     if (mode == "decode")
-        return turboDecode(source);
+        return jpegDecode(source);
     return mode == "idle";
 }
 
@@ -200,7 +235,7 @@ int main(int argc, char** argv)
     }
     using Body = void (*)(benchmark::State&);
     const std::pair<const char*, Body> benches[] = {
-        {"importJpegPanorama", importJpegPanorama}, {"turboJpegFullDecode", turboJpegFullDecode},
+        {"importJpegPanorama", importJpegPanorama}, {"jpegFullDecode", jpegFullDecode},
         {"importPngPanorama", importPngPanorama},   {"libpngPanoramaDecode", libpngPanoramaDecode},
         {"importPngFaces", importPngFaces},         {"libpngFacesDecode", libpngFacesDecode},
     };
@@ -220,12 +255,12 @@ int main(int argc, char** argv)
     const long decoded = peakKib("decode");
 
     std::printf("\nratios (import / decoding its input alone):\n");
-    printRatio(reporter, "8192 x 4096 JPEG panorama (goal <= 1.0)", "importJpegPanorama", "turboJpegFullDecode");
+    printRatio(reporter, "8192 x 4096 JPEG panorama (goal <= 1.0)", "importJpegPanorama", "jpegFullDecode");
     printRatio(reporter, "8192 x 4096 PNG panorama (goal <= 1.2)", "importPngPanorama", "libpngPanoramaDecode");
     printRatio(reporter, "six 2048 x 2048 PNG faces (goal <= 1.2)", "importPngFaces", "libpngFacesDecode");
     std::printf("\npeak resident memory (fresh processes; one that does nothing holds %.1f MiB):\n", static_cast<double>(idle) / 1024.0);
     std::printf("  JPEG panorama import           %.1f MiB  (goal <= 64)\n", static_cast<double>(imported) / 1024.0);
-    std::printf("  TurboJPEG full decode alone    %.1f MiB\n", static_cast<double>(decoded) / 1024.0);
+    std::printf("  libjpeg full decode alone      %.1f MiB\n", static_cast<double>(decoded) / 1024.0);
     fs::remove_all(folder);
     return 0;
 }

@@ -1,17 +1,15 @@
 #include "platform/bmp.h"
 
 #include "platform/image.h"
-#include "platform/little_endian.h"
+#include "platform/byte_reader.h"
+#include "platform/file_read.h"
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -60,47 +58,6 @@ constexpr AcceptedForm ACCEPTED_FORMS[] = {
 // step's first pixel on a byte boundary at 1 and 4 bits per pixel.
 constexpr int32_t CHUNK_PIXELS = 256;
 constexpr uint32_t OPAQUE = 0xFF000000;
-
-// Reads little-endian values from the file in memory. Every read is preceded by has(); a read
-// without room is a bug in this file, caught in debug builds.
-struct ByteReader {
-    const uint8_t* bytes;
-    int64_t size;
-    int64_t position;
-};
-
-bool has(const ByteReader& reader, int64_t count)
-{
-    return count >= 0 && count <= reader.size - reader.position;
-}
-
-uint8_t read8(ByteReader& reader)
-{
-    assert(has(reader, 1));
-    return reader.bytes[reader.position++];
-}
-
-uint16_t read16(ByteReader& reader)
-{
-    assert(has(reader, 2));
-    const uint8_t* at = reader.bytes + reader.position;
-    reader.position += 2;
-    return readLe16(at);
-}
-
-uint32_t read32(ByteReader& reader)
-{
-    assert(has(reader, 4));
-    const uint8_t* at = reader.bytes + reader.position;
-    reader.position += 4;
-    return readLe32(at);
-}
-
-void skip(ByteReader& reader, int64_t count)
-{
-    assert(has(reader, count));
-    reader.position += count;
-}
 
 // Fields past the end of a short info header read as 0, which makes them "uncompressed",
 // "no colour count" and "no masks".
@@ -727,53 +684,6 @@ BmpResult decodeBmp(ImageBuffer* image, const uint8_t* bytes, size_t size, BmpDe
     return decodeRows(decoder, reader, target, details);
 }
 
-// Reads the whole file; refuses one past MAX_FILE_BYTES without holding more than that.
-BmpResult readWholeFile(const char* fileName, std::vector<uint8_t>& bytes, BmpDetails* details)
-{
-    if (fileName == nullptr)
-        return BMP_CANNOT_OPEN;
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (file == nullptr)
-        return BMP_CANNOT_OPEN;
-    BmpResult result = BMP_OK;
-    try {
-        // Read at once as much as the file system says the file holds, plus one byte to notice
-        // growth; then in steps until the end or the cap, whatever the reported size.
-        size_t step = size_t{1} << 16;
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const long reported = std::ftell(file);
-            if (reported > 0 && reported <= MAX_FILE_BYTES)
-                step = static_cast<size_t>(reported) + 1;
-            std::rewind(file);
-        }
-        constexpr size_t LIMIT = static_cast<size_t>(MAX_FILE_BYTES) + 1;
-        for (;;) {
-            const size_t used = bytes.size();
-            if (used == LIMIT) {
-                result = unsupported(details, "file larger than 256 MiB");
-                break;
-            }
-            // Never more than the cap and one byte, even while the buffer grows.
-            step = std::min(step, LIMIT - used);
-            if (bytes.capacity() < used + step)
-                bytes.reserve(std::min(std::max(2 * bytes.capacity(), used + step), LIMIT));
-            bytes.resize(used + step);
-            const size_t got = std::fread(bytes.data() + used, 1, step, file);
-            bytes.resize(used + got);
-            if (got < step) {
-                if (std::ferror(file) != 0)
-                    result = BMP_CANNOT_OPEN;
-                break;
-            }
-            step = size_t{1} << 16;
-        }
-    } catch (const std::bad_alloc&) {
-        result = BMP_CANNOT_OPEN;
-    }
-    std::fclose(file);
-    return result;
-}
-
 }  // namespace
 
 int32_t loadBmpFromMemory(ImageBuffer* image, const uint8_t* bytes, size_t size, BmpDetails* details)
@@ -787,9 +697,10 @@ int32_t loadBmp(ImageBuffer* image, const char* fileName, BmpDetails* details)
 {
     if (details != nullptr)
         *details = BmpDetails{};
-    std::vector<uint8_t> bytes;
-    const BmpResult result = readWholeFile(fileName, bytes, details);
-    if (result != BMP_OK)
-        return result;
-    return decodeBmp(image, bytes.data(), bytes.size(), details);
+    const FileRead file = readWholeFile(fileName, MAX_FILE_BYTES);
+    switch (file.status) {
+    case FileReadStatus::OK: return decodeBmp(image, file.bytes.data(), file.bytes.size(), details);
+    case FileReadStatus::TOO_LARGE: return unsupported(details, "file larger than 256 MiB");
+    default: return BMP_CANNOT_OPEN;
+    }
 }

@@ -1,6 +1,6 @@
 #include "platform/image.h"
 
-#include "platform/little_endian.h"
+#include "platform/byte_reader.h"
 
 #include <cstdlib>
 

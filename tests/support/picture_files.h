@@ -1,10 +1,9 @@
 #pragma once
 // Picture files in the formats sky boxes come in, written from a Picture for import tests and
-// benchmarks: JPEG through TurboJPEG, uncompressed TGA (stored bottom row first, as most tools
+// benchmarks: JPEG through libjpeg (picture_writers.h), uncompressed TGA (stored bottom row first, as most tools
 // write it) and run-length Radiance HDR by hand. PNG and BMP have the face tool's own writers.
 #include "picture/picture.h"
-
-#include <turbojpeg.h>
+#include "support/picture_writers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,16 +24,7 @@ inline bool writeAllBytes(const std::string& path, const std::vector<uint8_t>& b
 // JPEG bytes at quality (1..100), 4:4:4 so colour edges stay sharp.
 inline std::vector<uint8_t> encodeJpeg(const Picture& picture, int quality)
 {
-    std::vector<uint8_t> bytes;
-    tjhandle handle = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    if (tjCompress2(handle, picture.rgb.data(), picture.width, 0, picture.height, TJPF_RGB, &jpeg, &size, TJSAMP_444,
-                    quality, TJFLAG_ACCURATEDCT) == 0)
-        bytes.assign(jpeg, jpeg + size);
-    tjFree(jpeg);
-    tjDestroy(handle);
-    return bytes;
+    return encodeJpeg(picture.rgb, picture.width, picture.height, JCS_RGB, JpegSampling::FULL, quality, false, true);
 }
 
 inline bool writeJpeg(const Picture& picture, const std::string& path, int quality = 95)

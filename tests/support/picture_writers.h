@@ -1,14 +1,18 @@
 #pragma once
 // Picture files made in memory for the picture reader's tests and fuzz seeds: PNG of any colour
-// type, depth and interlace (libpng), JPEG from RGB, grey or CMYK pixels (TurboJPEG), TGA
+// type, depth and interlace (libpng), JPEG from RGB, grey or CMYK pixels (libjpeg), TGA
 // (hand-written: true colour or grey, plain or run-length, either row order) and Radiance HDR
 // (hand-written RGBE pixels, flat or run-length scanlines).
 #include <png.h>
-#include <turbojpeg.h>
+// libjpeg's header needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <array>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,20 +122,79 @@ inline std::vector<uint8_t> encodePng(const PngFixture& fixture)
     return written ? out : std::vector<uint8_t>{};
 }
 
-// A JPEG from packed pixels of a TurboJPEG pixel format (TJPF_RGB, TJPF_GRAY, TJPF_CMYK).
-inline std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
-                                       int pixelFormat, int subsampling = TJSAMP_444, int quality = 95, int flags = 0)
+enum class JpegSampling { FULL, HALF_WIDE, HALF_BOTH, GREY };  // 4:4:4, 4:2:2, 4:2:0, one channel
+
+namespace picturewriters {
+
+struct JpegWriteErrors {
+    jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
+    std::jmp_buf jump;
+};
+
+[[noreturn]] inline void jpegWriteFailed(j_common_ptr info)
 {
-    tjhandle handle = tjInitCompress();
+    std::longjmp(reinterpret_cast<JpegWriteErrors*>(info->err)->jump, 1);
+}
+
+// The libjpeg calls under setjmp; every object with a destructor lives in the caller. Set up as
+// TurboJPEG's compressor does (CMYK stored as YCCK, the fast DCT below quality 96 unless asked),
+// so the files stay those the tests were written with.
+inline bool compressJpeg(jpeg_compress_struct& info, JpegWriteErrors& errors, const std::vector<uint8_t>& pixels,
+                         int32_t width, int32_t height, J_COLOR_SPACE space, JpegSampling sampling, int quality,
+                         bool progressive, bool accurateDct, unsigned char*& jpeg, unsigned long& size)
+{
+    if (setjmp(errors.jump) != 0)
+        return false;
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &jpeg, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.in_color_space = space;
+    info.input_components = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.dct_method = quality >= 96 || accurateDct ? JDCT_ISLOW : JDCT_FASTEST;
+    jpeg_set_colorspace(&info, sampling == JpegSampling::GREY ? JCS_GRAYSCALE : space == JCS_CMYK ? JCS_YCCK : JCS_YCbCr);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    const int wide = sampling == JpegSampling::HALF_WIDE || sampling == JpegSampling::HALF_BOTH ? 2 : 1;
+    const int tall = sampling == JpegSampling::HALF_BOTH ? 2 : 1;
+    for (int c = 0; c < info.num_components; ++c) {
+        const bool full = c == 0 || c == 3;  // luma and black keep every sample
+        info.comp_info[c].h_samp_factor = full ? wide : 1;
+        info.comp_info[c].v_samp_factor = full ? tall : 1;
+    }
+    jpeg_start_compress(&info, TRUE);
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(info.input_components);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + info.next_scanline * rowBytes);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+}  // namespace picturewriters
+
+// A JPEG from packed pixels: RGB (JCS_RGB), grey (JCS_GRAYSCALE) or CMYK (JCS_CMYK). Empty if
+// libjpeg refused.
+inline std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+                                       J_COLOR_SPACE space, JpegSampling sampling = JpegSampling::FULL, int quality = 95,
+                                       bool progressive = false, bool accurateDct = false)
+{
+    picturewriters::JpegWriteErrors errors{};
+    jpeg_compress_struct info{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = picturewriters::jpegWriteFailed;
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    const int failed = tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &jpeg, &size, subsampling,
-                                   quality, flags);
+    const bool written = picturewriters::compressJpeg(info, errors, pixels, width, height, space, sampling, quality,
+                                                      progressive, accurateDct, jpeg, size);
+    jpeg_destroy_compress(&info);
     std::vector<uint8_t> out;
-    if (failed == 0)
+    if (written)
         out.assign(jpeg, jpeg + size);
-    tjFree(jpeg);
-    tjDestroy(handle);
+    std::free(jpeg);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/bmp_writer.h"
 #include "support/picture_writers.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -75,9 +77,9 @@ PngFixture pngOf(const Picture& picture, int colourType, int bitDepth = 8)
     return fixture;
 }
 
-std::vector<uint8_t> rgbJpeg(const Picture& picture, int flags = 0)
+std::vector<uint8_t> rgbJpeg(const Picture& picture, bool progressive = false)
 {
-    return encodeJpeg(picture.rgb, picture.width, picture.height, TJPF_RGB, TJSAMP_444, 95, flags);
+    return encodeJpeg(picture.rgb, picture.width, picture.height, JCS_RGB, JpegSampling::FULL, 95, progressive);
 }
 
 TgaFixture tgaOf(const Picture& picture, bool runLength, bool topDown)
@@ -91,6 +93,53 @@ TgaFixture tgaOf(const Picture& picture, bool runLength, bool topDown)
         for (int32_t x = 0; x < picture.width; ++x)
             fixture.pixels.push_back(pictureAt(picture, x, y));
     return fixture;
+}
+
+// A TGA made byte by byte, for the forms TgaFixture does not write: the 18-byte header, the
+// image identifier, the colour map's bytes and the pixel data as given.
+struct TgaForm {
+    uint8_t mapType = 0;
+    uint8_t imageType = 2;
+    uint16_t mapFirst = 0;
+    uint16_t mapLength = 0;
+    uint8_t mapBits = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t bitsPerPixel = 24;
+    uint8_t descriptor = 0;  // 0x20: top row first
+    std::string id;
+    std::vector<uint8_t> map;
+    std::vector<uint8_t> data;
+};
+
+std::vector<uint8_t> tgaBytes(const TgaForm& form)
+{
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(form.id.size()), form.mapType, form.imageType,
+                                  static_cast<uint8_t>(form.mapFirst), static_cast<uint8_t>(form.mapFirst >> 8),
+                                  static_cast<uint8_t>(form.mapLength), static_cast<uint8_t>(form.mapLength >> 8),
+                                  form.mapBits, 0, 0, 0, 0,
+                                  static_cast<uint8_t>(form.width), static_cast<uint8_t>(form.width >> 8),
+                                  static_cast<uint8_t>(form.height), static_cast<uint8_t>(form.height >> 8),
+                                  form.bitsPerPixel, form.descriptor};
+    // Byte by byte: GCC 12 mistakes a range insert into this vector for an overflow.
+    for (const char c : form.id)
+        bytes.push_back(static_cast<uint8_t>(c));
+    for (const std::vector<uint8_t>* part : {&form.map, &form.data})
+        for (const uint8_t byte : *part)
+            bytes.push_back(byte);
+    return bytes;
+}
+
+// The JPEG with a few stray bytes before its first quantisation table marker, which libjpeg
+// skips with a warning: every pixel is still there.
+std::vector<uint8_t> withExtraneousBytes(std::vector<uint8_t> jpeg)
+{
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB) {
+            jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(i), {0x12, 0x34, 0x56});
+            return jpeg;
+        }
+    return {};
 }
 
 std::vector<uint8_t> bmpOf(const Picture& picture)
@@ -218,16 +267,16 @@ std::vector<RoundTrip> roundTrips()
     trips.push_back({"png rgba 16", encodePng(deepColour), picture, 0, "16 bits to 8, alpha dropped"});
 
     trips.push_back({"jpeg rgb", rgbJpeg(picture), picture, 2.0, ""});
-    trips.push_back({"jpeg rgb progressive", rgbJpeg(picture, TJFLAG_PROGRESSIVE), picture, 2.0, ""});
+    trips.push_back({"jpeg rgb progressive", rgbJpeg(picture, true), picture, 2.0, ""});
     std::vector<uint8_t> greyBytes;
     for (size_t i = 0; i < greyPicture.rgb.size(); i += 3)
         greyBytes.push_back(greyPicture.rgb[i]);
-    trips.push_back({"jpeg grey", encodeJpeg(greyBytes, 23, 17, TJPF_GRAY, TJSAMP_GRAY), greyPicture, 2.0, ""});
+    trips.push_back({"jpeg grey", encodeJpeg(greyBytes, 23, 17, JCS_GRAYSCALE, JpegSampling::GREY), greyPicture, 2.0, ""});
     // Stored CMYK as decoders return it: (r, g, b, 255) means no black, so the colour itself.
     std::vector<uint8_t> cmykBytes;
     for (size_t i = 0; i < picture.rgb.size(); i += 3)
         cmykBytes.insert(cmykBytes.end(), {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2], 255});
-    trips.push_back({"jpeg cmyk", encodeJpeg(cmykBytes, 23, 17, TJPF_CMYK), picture, 2.0, "CMYK to RGB"});
+    trips.push_back({"jpeg cmyk", encodeJpeg(cmykBytes, 23, 17, JCS_CMYK), picture, 2.0, "CMYK to RGB"});
 
     trips.push_back({"tga rgb bottom-up", encodeTga(tgaOf(picture, false, false)), picture, 0, ""});
     trips.push_back({"tga rgb top-down", encodeTga(tgaOf(picture, false, true)), picture, 0, ""});
@@ -238,6 +287,57 @@ std::vector<RoundTrip> roundTrips()
     for (uint32_t& value : greyTga.pixels)
         value &= 0xFF;
     trips.push_back({"tga grey run-length", encodeTga(greyTga), greyPicture, 0, ""});
+
+    // Forms written byte by byte, 3 x 2 pixels: top row red, green, blue; bottom row black, white,
+    // grey 0x80 (5-5-5 widens v as v x 255 / 31: 31 is 255, 16 is 0x83; grey 16 is grey then alpha).
+    const Picture six = pictureOf(3, 2, [](int32_t x, int32_t y) {
+        const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x808080};
+        return colours[y * 3 + x];
+    });
+    const Picture sixGrey = pictureOf(3, 2, [](int32_t x, int32_t y) { return greyRgb(static_cast<uint32_t>(y * 3 + x) * 40); });
+    const Picture six555 = pictureOf(3, 2, [](int32_t x, int32_t y) {
+        const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFFFF, 0x838383};
+        return colours[y * 3 + x];
+    });
+    TgaForm bgra;
+    bgra.width = 3;
+    bgra.height = 2;
+    bgra.bitsPerPixel = 32;
+    bgra.descriptor = 0x28;  // top row first, 8 alpha bits
+    bgra.id = "made by a test";
+    bgra.data = {0, 0, 255, 7, 0, 255, 0, 7, 255, 0, 0, 7, 0, 0, 0, 7, 255, 255, 255, 7, 128, 128, 128, 7};
+    trips.push_back({"tga 32-bit top-down with an image id", tgaBytes(bgra), six, 0, ""});
+    TgaForm rgb555 = bgra;
+    rgb555.bitsPerPixel = 16;
+    rgb555.descriptor = 0;  // bottom row first
+    rgb555.data = {0x00, 0x00, 0xFF, 0x7F, 0x10, 0x42, 0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00};
+    trips.push_back({"tga 16-bit 5-5-5 bottom-up", tgaBytes(rgb555), six555, 0, ""});
+    TgaForm greyAlpha = bgra;
+    greyAlpha.imageType = 11;  // grey, run-length
+    greyAlpha.bitsPerPixel = 16;
+    greyAlpha.data = {0x05, 0, 9, 40, 9, 80, 9, 120, 9, 160, 9, 200, 9};
+    trips.push_back({"tga grey and alpha run-length", tgaBytes(greyAlpha), sixGrey, 0, ""});
+    // Colour-mapped: the map's first entry is index 2, so index 2 is red; 9 lies past the map.
+    TgaForm mapped;
+    mapped.mapType = 1;
+    mapped.imageType = 9;  // mapped, run-length
+    mapped.mapFirst = 2;
+    mapped.mapLength = 6;
+    mapped.mapBits = 24;
+    mapped.width = 3;
+    mapped.height = 2;
+    mapped.bitsPerPixel = 8;
+    mapped.descriptor = 0x20;
+    mapped.map = {0, 0, 255, 0, 255, 0, 255, 0, 0, 1, 1, 1, 255, 255, 255, 128, 128, 128};
+    mapped.data = {0x02, 2, 3, 4, 0x80, 9, 0x01, 6, 7};
+    trips.push_back({"tga colour-mapped run-length", tgaBytes(mapped), six, 0, ""});
+    TgaForm mapped16 = mapped;
+    mapped16.imageType = 1;
+    mapped16.mapBits = 32;
+    mapped16.bitsPerPixel = 16;
+    mapped16.map = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 128, 128, 128, 0};
+    mapped16.data = {2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0};
+    trips.push_back({"tga 16-bit indices into a 32-bit map", tgaBytes(mapped16), six, 0, ""});
 
     trips.push_back({"hdr flat", encodeHdr(5, 3, hdrPixels(5, 3), false), hdrExpected(5, 3, 0), 0, "tone-mapped"});
     trips.push_back({"hdr run-length", encodeHdr(16, 4, hdrPixels(16, 4), true), hdrExpected(16, 4, 0), 0, "tone-mapped"});
@@ -414,12 +514,17 @@ std::vector<uint8_t> tgaDeclaring(uint16_t width, uint16_t height)
     return bytes;
 }
 
-std::vector<uint8_t> hdrDeclaring(const std::string& resolution)
+std::vector<uint8_t> hdrDeclaringFormat(const std::string& formatLine, const std::string& resolution)
 {
-    const std::string text = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + resolution + "\n";
+    const std::string text = "#?RADIANCE\n" + formatLine + "\n" + resolution + "\n";
     std::vector<uint8_t> bytes(text.begin(), text.end());
     bytes.resize(bytes.size() + 64, 0x80);
     return bytes;
+}
+
+std::vector<uint8_t> hdrDeclaring(const std::string& resolution)
+{
+    return hdrDeclaringFormat("FORMAT=32-bit_rle_rgbe\n", resolution);
 }
 
 std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t keep)
@@ -458,7 +563,7 @@ std::vector<BadInput> badInputs()
     interlacedFixture.interlaced = true;
     const std::vector<uint8_t> interlaced = encodePng(interlacedFixture);
     const std::vector<uint8_t> jpeg = rgbJpeg(picture);
-    const std::vector<uint8_t> progressive = rgbJpeg(picture, TJFLAG_PROGRESSIVE);
+    const std::vector<uint8_t> progressive = rgbJpeg(picture, true);
     const std::vector<uint8_t> tga = encodeTga(tgaOf(picture, false, false));
     const std::vector<uint8_t> tgaRuns = encodeTga(tgaOf(picture, true, false));
     const std::vector<uint8_t> hdrFlat = encodeHdr(5, 3, hdrPixels(5, 3), false);
@@ -472,6 +577,31 @@ std::vector<BadInput> badInputs()
     hdrEmptyRun.resize(hdrEmptyRun.size() - 64);
     hdrEmptyRun.insert(hdrEmptyRun.end(), {2, 2, 0, 8, 0});
     hdrEmptyRun.resize(hdrEmptyRun.size() + 64, 0);
+    // A run-length scanline stating another width, and one whose first run is longer than it.
+    std::vector<uint8_t> hdrOtherLength = hdrRuns;
+    const std::string hdrText(hdrRuns.begin(), hdrRuns.end());
+    const size_t pixelsAt = hdrText.find("+X 16\n") + 6;
+    hdrOtherLength[pixelsAt + 3] = 15;
+    std::vector<uint8_t> hdrLongRun = hdrRuns;
+    hdrLongRun[pixelsAt + 4] = 128 + 17;
+    std::vector<uint8_t> hdrXyze = hdrFlat;
+    const size_t formatAt = std::string(hdrFlat.begin(), hdrFlat.end()).find("rgbe\n");
+    std::copy_n("xyze", 4, hdrXyze.begin() + static_cast<std::ptrdiff_t>(formatAt));
+    TgaForm tgaMapped;
+    tgaMapped.mapType = 1;
+    tgaMapped.imageType = 1;
+    tgaMapped.mapLength = 2;
+    tgaMapped.mapBits = 24;
+    tgaMapped.width = 2;
+    tgaMapped.height = 2;
+    tgaMapped.bitsPerPixel = 8;
+    tgaMapped.map = {1, 2, 3, 4, 5, 6};
+    tgaMapped.data = {0, 1, 1, 0};
+    const auto tgaVariant = [&](const std::function<void(TgaForm&)>& change) {
+        TgaForm form = tgaMapped;
+        change(form);
+        return tgaBytes(form);
+    };
     std::vector<uint8_t> hdrRunOn = hdrFlat;
     hdrRunOn.insert(hdrRunOn.begin() + 10, 'X');  // "#?RADIANCEX"
     BmpFixture jpegInBmp = picture24(2, 2, [](int32_t, int32_t) { return 0u; });
@@ -512,11 +642,38 @@ std::vector<BadInput> badInputs()
         {"tga missing its last byte", cutFromEnd(tga, 1), true, "cut short"},
         {"run-length tga cut", cut(tgaRuns, tgaRuns.size() - 10), true, "cut short"},
         {"tga 40000 x 10", tgaDeclaring(40000, 10), true, "over 32768 pixels on a side (40000 x 10)"},
+        {"tga cut inside its header", cut(tga, 17), true, "cut short"},
+        {"tga cut inside its image id", cut(tgaVariant([](TgaForm& f) { f.id = "an image id"; }), 18 + 4), true, "cut short"},
+        {"tga cut inside its colour map", cut(tgaBytes(tgaMapped), 18 + 5), true, "cut short"},
+        {"mapped tga cut inside the pixels", cutFromEnd(tgaBytes(tgaMapped), 1), true, "cut short"},
+        {"run-length tga cut after a packet's count", tgaVariant([](TgaForm& f) { f.imageType = 9; f.data = {0x81}; }), true, "cut short"},
+        {"tga colour map type 2", tgaVariant([](TgaForm& f) { f.mapType = 2; }), true, "not a picture"},
+        {"tga image type 4", tgaVariant([](TgaForm& f) { f.mapType = 0; f.imageType = 4; }), true, "not a picture"},
+        {"mapped tga of true-colour type", tgaVariant([](TgaForm& f) { f.imageType = 2; }), true, "not a picture"},
+        {"tga 0 pixels wide", tgaVariant([](TgaForm& f) { f.width = 0; }), true, "not a picture"},
+        {"tga 0 pixels high", tgaVariant([](TgaForm& f) { f.height = 0; }), true, "not a picture"},
+        {"tga 12 bits per pixel", tgaVariant([](TgaForm& f) { f.mapType = 0; f.imageType = 2; f.bitsPerPixel = 12; }), true,
+         "not a picture"},
+        {"mapped tga with 24-bit indices", tgaVariant([](TgaForm& f) { f.bitsPerPixel = 24; }), true, "not a picture"},
+        {"mapped tga with 12-bit entries", tgaVariant([](TgaForm& f) { f.mapBits = 12; }), true, "not a picture"},
+        {"mapped tga with an empty map", tgaVariant([](TgaForm& f) { f.mapLength = 0; f.map.clear(); }), true,
+         "bad TGA: empty colour map"},
         {"tga 20000 x 20000", tgaDeclaring(20000, 20000), true, "over 1 GiB decoded (20000 x 20000)"},
         {"hdr cut inside the header", cut(hdrFlat, 20), true, "cut short"},
         {"flat hdr missing its last byte", cutFromEnd(hdrFlat, 1), true, "cut short"},
         {"run-length hdr cut", cut(hdrRuns, hdrRuns.size() - 30), true, "cut short"},
         {"hdr with an empty span", hdrEmptyRun, true, "bad HDR: empty run"},
+        {"hdr cut inside its identifier", cut(hdrFlat, 8), true, "not a picture"},
+        {"hdr identifier without its newline", cut(hdrFlat, 10), true, "cut short"},
+        {"hdr cut inside its resolution line", cut(hdrFlat, pixelsAt - 3), true, "cut short"},
+        {"hdr cut before a run-length scanline", cut(hdrRuns, pixelsAt + 2), true, "cut short"},
+        {"hdr cut after a run's count", cut(hdrRuns, pixelsAt + 5), true, "cut short"},
+        {"hdr without a format line", hdrDeclaringFormat("", "-Y 1 +X 1"), true, "bad HDR: no FORMAT=32-bit_rle_rgbe line"},
+        {"hdr of xyze", hdrXyze, true, "bad HDR: no FORMAT=32-bit_rle_rgbe line"},
+        {"hdr scanline of another length", hdrOtherLength, true, "bad HDR: scanline length other than the width"},
+        {"hdr run past its scanline", hdrLongRun, true, "bad HDR: run past the end of its scanline"},
+        {"hdr 0 pixels wide", hdrDeclaring("-Y 4 +X 0"), true, "empty picture (0 x 4)"},
+        {"hdr width missing", hdrDeclaring("-Y 4 +X "), true, "empty picture (0 x 4)"},
         {"hdr 40000 x 10", hdrDeclaring("-Y 10 +X 40000"), true, "over 32768 pixels on a side (40000 x 10)"},
         {"hdr 20000 x 20000", hdrDeclaring("-Y 20000 +X 20000"), true, "over 1 GiB decoded (20000 x 20000)"},
         {"hdr with another layout", hdrDeclaring("+Y 4 +X 4"), true, "bad HDR: "},
@@ -543,6 +700,72 @@ TEST(PictureRead, RefusesBadInputWithItsReason)
         EXPECT_TRUE(read.picture.rgb.empty());
         EXPECT_EQ(read.note, "");
     }
+}
+
+// Every prefix of a whole TGA or HDR file, from its first byte to all but its last, is refused as
+// cut short with no picture: no form of either ends early and still gives a picture.
+TEST(PictureRead, EveryPrefixOfATgaOrHdrIsCutShort)
+{
+    const Picture picture = gradientPicture(9, 5);
+    TgaForm mapped;
+    mapped.mapType = 1;
+    mapped.imageType = 9;
+    mapped.mapLength = 3;
+    mapped.mapBits = 24;
+    mapped.width = 4;
+    mapped.height = 2;
+    mapped.bitsPerPixel = 8;
+    mapped.id = "id";
+    mapped.map = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    mapped.data = {0x82, 1, 0x04, 0, 1, 2, 0, 1};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t from;  // the shortest prefix the format is recognised by
+    };
+    const Case cases[] = {
+        {"tga", encodeTga(tgaOf(picture, false, false)), 1},
+        {"run-length tga", encodeTga(tgaOf(picture, true, true)), 1},
+        {"mapped run-length tga with an id", tgaBytes(mapped), 1},
+        {"flat hdr", encodeHdr(5, 3, hdrPixels(5, 3), false), 10},
+        {"run-length hdr", encodeHdr(16, 4, hdrPixels(16, 4), true, "#?RGBE"), 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(readPictureFromMemory(c.bytes.data(), c.bytes.size()).error, "");
+        for (size_t keep = c.from; keep < c.bytes.size(); ++keep) {
+            const PictureRead read = readPictureFromMemory(c.bytes.data(), keep);
+            ASSERT_EQ(read.error, "cut short") << keep << " of " << c.bytes.size() << " bytes";
+            ASSERT_TRUE(read.picture.rgb.empty()) << keep;
+        }
+    }
+}
+
+// libjpeg warns of stray bytes before a marker and skips them; the picture is whole, so it is
+// read, with the warning as a note on the import's summary line.
+TEST(PictureRead, JpegWithExtraneousBytesBeforeAMarkerReadsWholeWithANote)
+{
+    const Picture picture = gradientPicture(23, 17);
+    const std::vector<uint8_t> clean = rgbJpeg(picture);
+    const std::vector<uint8_t> stray = withExtraneousBytes(clean);
+    ASSERT_EQ(stray.size(), clean.size() + 3);
+    const PictureRead expected = readPictureFromMemory(clean.data(), clean.size());
+    ASSERT_EQ(expected.error, "");
+    for (const int32_t minWidth : {0, 4}) {
+        SCOPED_TRACE(minWidth);
+        ReadOptions options;
+        options.minWidth = minWidth;
+        const PictureRead read = readPictureFromMemory(stray.data(), stray.size(), options);
+        if (minWidth == 0) {
+            expectPicture(read, expected.picture, 0);
+            EXPECT_EQ(read.note, "extraneous bytes before a marker");
+        } else {
+            EXPECT_EQ(read.error, "");
+            EXPECT_EQ(read.note, "decoded at 1/4, extraneous bytes before a marker");
+        }
+    }
+    // Still refused when it is also cut.
+    EXPECT_EQ(readPictureFromMemory(stray.data(), stray.size() - 2).error, "cut short");
 }
 
 TEST(PictureRead, SizeLimitsAtTheirEdges)
@@ -615,6 +838,17 @@ TEST_F(PictureFiles, FileErrors)
     EXPECT_EQ(readPicture(large).error, "file over 1 GiB");
 }
 
+// The benign JPEG warning end to end: skyface imports a cross with stray bytes before a marker,
+// and its summary says so.
+TEST_F(PictureFiles, SkyfaceImportsACrossJpegWithExtraneousBytes)
+{
+    const std::string cross = save("cross.jpg", withExtraneousBytes(rgbJpeg(gradientPicture(256, 192))));
+    const Outcome outcome = runProgram(SKYFACE_PATH, "import " + quoted(cross) + " " + quoted((folder / "faces").string()), folder);
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("extraneous bytes before a marker"), std::string::npos) << outcome.out;
+    EXPECT_TRUE(std::filesystem::exists(folder / "faces" / "skyup.bmp"));
+}
+
 // Inputs the fuzzer (or a bug report) turned up, each with the result it must give.
 TEST(PictureRead, KeptInputs)
 {
@@ -623,7 +857,7 @@ TEST(PictureRead, KeptInputs)
         const char* error;
     };
     const Case cases[] = {
-        // stb_image loops for ever on a zero-length literal span in a run-length scanline.
+        // A zero-length literal span in a run-length scanline: the reader before looped for ever on it.
         {"hdr_zero_length_span.hdr", "bad HDR: empty run"},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "support/bmp_writer.h"
 #include "support/picture_writers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,44 @@ PngFixture pngSeed(const Picture& picture, int colourType, int bitDepth, bool in
     return fixture;
 }
 
+// A TGA of every form the reader takes beyond what TgaFixture writes: header fields, then the
+// image id, the colour map and the pixel data, filled with a pattern of the given bytes.
+std::vector<uint8_t> tgaSeed(uint8_t mapType, uint8_t imageType, uint8_t mapBits, uint8_t bitsPerPixel, uint8_t descriptor,
+                             bool withId)
+{
+    constexpr int32_t WIDTH = 12;
+    constexpr int32_t HEIGHT = 6;
+    constexpr int32_t MAP_LENGTH = 16;
+    const std::string id = withId ? "seed" : "";
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(id.size()), mapType, imageType, 0, 0,
+                                  static_cast<uint8_t>(mapType == 1 ? MAP_LENGTH : 0), 0, mapBits, 0, 0, 0, 0,
+                                  WIDTH, 0, HEIGHT, 0, bitsPerPixel, descriptor};
+    for (const char c : id)
+        bytes.push_back(static_cast<uint8_t>(c));
+    for (int32_t i = 0; mapType == 1 && i < MAP_LENGTH * ((mapBits + 7) / 8); ++i)
+        bytes.push_back(static_cast<uint8_t>(i * 37));
+    const int32_t pixelBytes = (bitsPerPixel + 7) / 8;
+    const auto pixel = [&](int32_t i) {
+        for (int32_t b = 0; b < pixelBytes; ++b)
+            bytes.push_back(static_cast<uint8_t>(mapType == 1 ? (b == 0 ? i % MAP_LENGTH : 0) : i * 11 + b * 50));
+    };
+    if (imageType < 8) {
+        for (int32_t i = 0; i < WIDTH * HEIGHT; ++i)
+            pixel(i);
+        return bytes;
+    }
+    // Alternating repeated and literal packets of 5, the last crossing into the next row.
+    for (int32_t done = 0, packet = 0; done < WIDTH * HEIGHT; ++packet) {
+        const int32_t count = std::min(5, WIDTH * HEIGHT - done);
+        const bool repeated = packet % 2 == 0;
+        bytes.push_back(static_cast<uint8_t>((repeated ? 0x80 : 0) | (count - 1)));
+        for (int32_t i = 0; i < (repeated ? 1 : count); ++i)
+            pixel(done + i);
+        done += count;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -74,18 +113,26 @@ int main(int argc, char** argv)
     save("palette4.png", encodePng(pngSeed(picture, PNG_COLOR_TYPE_PALETTE, 4, false)), 0);
 
     const Picture jpegPicture = seedPicture(32, 24);
-    const std::vector<uint8_t> jpeg = encodeJpeg(jpegPicture.rgb, 32, 24, TJPF_RGB, TJSAMP_420, 80);
+    const std::vector<uint8_t> jpeg = encodeJpeg(jpegPicture.rgb, 32, 24, JCS_RGB, JpegSampling::HALF_BOTH, 80);
     for (const uint8_t control : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{4}})  // minimum width 0, 4, 8, 16: full size, 1/8, 1/4, 1/2
         save("rgb420_" + std::to_string(control) + ".jpg", jpeg, control);
-    save("progressive.jpg", encodeJpeg(jpegPicture.rgb, 32, 24, TJPF_RGB, TJSAMP_444, 80, TJFLAG_PROGRESSIVE), 1);
+    save("progressive.jpg", encodeJpeg(jpegPicture.rgb, 32, 24, JCS_RGB, JpegSampling::FULL, 80, true), 1);
+    // Stray bytes before the first quantisation table: a warning libjpeg reads past.
+    std::vector<uint8_t> stray = jpeg;
+    for (size_t i = 2; i + 1 < stray.size(); ++i)
+        if (stray[i] == 0xFF && stray[i + 1] == 0xDB) {
+            stray.insert(stray.begin() + static_cast<std::ptrdiff_t>(i), {0x00, 0x7F, 0xFE});
+            break;
+        }
+    save("extraneous_bytes.jpg", stray, 0);
     std::vector<uint8_t> grey(32 * 24);
     for (size_t i = 0; i < grey.size(); ++i)
         grey[i] = static_cast<uint8_t>(i);
-    save("grey.jpg", encodeJpeg(grey, 32, 24, TJPF_GRAY, TJSAMP_GRAY, 80), 2);
+    save("grey.jpg", encodeJpeg(grey, 32, 24, JCS_GRAYSCALE, JpegSampling::GREY, 80), 2);
     std::vector<uint8_t> cmyk(32 * 24 * 4);
     for (size_t i = 0; i < cmyk.size(); ++i)
         cmyk[i] = static_cast<uint8_t>(i * 7);
-    save("cmyk.jpg", encodeJpeg(cmyk, 32, 24, TJPF_CMYK, TJSAMP_422, 80), 0);
+    save("cmyk.jpg", encodeJpeg(cmyk, 32, 24, JCS_CMYK, JpegSampling::HALF_WIDE, 80), 0);
 
     TgaFixture tga;
     tga.width = 20;
@@ -98,11 +145,32 @@ int main(int argc, char** argv)
     tga.topDown = true;
     save("rgb_runs.tga", encodeTga(tga), 0);
 
+    struct TgaSeed {
+        const char* name;
+        uint8_t mapType, imageType, mapBits, bitsPerPixel, descriptor;
+        bool withId;
+    };
+    const TgaSeed tgaSeeds[] = {
+        {"grey8.tga", 0, 3, 0, 8, 0x00, false},
+        {"grey_alpha16_runs.tga", 0, 11, 0, 16, 0x28, true},
+        {"rgb555_runs.tga", 0, 10, 0, 15, 0x00, false},
+        {"rgb16.tga", 0, 2, 0, 16, 0x20, true},
+        {"bgra32_runs.tga", 0, 10, 0, 32, 0x28, true},
+        {"mapped8_24.tga", 1, 1, 24, 8, 0x00, true},
+        {"mapped8_32_runs.tga", 1, 9, 32, 8, 0x20, false},
+        {"mapped16_15_runs.tga", 1, 9, 15, 16, 0x00, false},
+        {"mapped8_grey8.tga", 1, 1, 8, 8, 0x20, false},
+    };
+    for (const TgaSeed& seed : tgaSeeds)
+        save(seed.name, tgaSeed(seed.mapType, seed.imageType, seed.mapBits, seed.bitsPerPixel, seed.descriptor, seed.withId), 0);
+
     std::vector<Rgbe> radiance;
     for (uint32_t i = 0; i < 12 * 10; ++i)
         radiance.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i / 3 * 3), 200, static_cast<uint8_t>(120 + i % 16)});
     save("flat.hdr", encodeHdr(4, 3, radiance, false), 0);
     save("runs.hdr", encodeHdr(12, 10, radiance, true, "#?RGBE"), 0);
+    // Flat at a width that could be run-length: the first scanline does not start 2 2.
+    save("flat_wide.hdr", encodeHdr(12, 10, radiance, false), 0);
 
     save("rgb24.bmp", encodeBmp(picture24(20, 12, [&](int32_t x, int32_t y) { return pictureAt(picture, x, y); })), 0);
 

@@ -1,6 +1,7 @@
 #pragma once
-// Reading the pictures sky boxes come in: PNG (libpng), JPEG (libjpeg-turbo), TGA and Radiance HDR
-// (stb_image), BMP (the viewer's own decoder, so a BMP imports as the viewer reads it). Every
+// Reading the pictures sky boxes come in: PNG (libpng), JPEG (libjpeg-turbo's libjpeg interface),
+// TGA and Radiance HDR (decoded here, over the checked byte reader), BMP (the viewer's own decoder,
+// so a BMP imports as the viewer reads it); one file per format behind these two calls. Every
 // picture comes out as opaque 8-bit RGB; a file that is cut short, damaged or too large gives an
 // error and no picture, never a partial one. Resampling and writing faces belong to the importer.
 //
@@ -10,9 +11,9 @@
 //
 // Limits, checked from the header before any pixel is allocated: a side over MAX_PICTURE_SIDE,
 // or more than maxDecodedBytes decoded. "Decoded" is the pixel memory the decoder itself holds
-// for the whole picture at the file's full size: width x height x 3 for PNG and JPEG (4 for a CMYK
-// JPEG), x 4 for TGA (stb keeps up to four channels) and BMP (the viewer's 4-byte image), x 12
-// for HDR (three floats).
+// for the whole picture at the file's full size: width x height x 3 for PNG, JPEG (4 for a CMYK
+// JPEG), TGA and HDR (each decodes straight into the picture, beside a colour map or one
+// scanline), x 4 for BMP (the viewer's 4-byte image).
 #include "picture/picture.h"
 
 #include <cstddef>
@@ -30,7 +31,7 @@ constexpr int32_t ROWS_ABANDONED = -1;
 struct ReadOptions {
     double exposure = 0.0;                        // EV added before tone-mapping HDR
     int32_t minWidth = 0;                         // a JPEG may be decoded at 1/2, 1/4 or 1/8 while it stays at
-    int32_t minHeight = 0;                        // least this large (TurboJPEG scaled decoding); both 0: full size
+    int32_t minHeight = 0;                        // least this large (libjpeg's scaled decoding); both 0: full size
     int64_t maxDecodedBytes = MAX_DECODED_BYTES;  // lowered by the fuzzer to keep its memory small
     // While a PNG or JPEG decodes, the picture as far as it is and how many of its top rows hold
     // their final pixels: 0 once its buffer exists (which stays put until the read returns), then
@@ -46,12 +47,14 @@ struct PictureRead {
     int32_t fileHeight = 0;
     std::string error;       // empty on success; else the reason in a few words ("cut short",
                              // "not a picture", "over 32768 pixels on a side (40000 x 20)", ...)
-    std::string note;        // on success, what reading did, for the import summary: "", "tone-mapped",
-                             // "decoded at 1/4", "16 bits to 8", "alpha dropped", "CMYK to RGB",
-                             // several joined by ", "
+    std::string note;        // on success, what reading did or met, for the import summary: "",
+                             // "tone-mapped", "decoded at 1/4", "16 bits to 8", "alpha dropped",
+                             // "CMYK to RGB", a harmless JPEG warning ("extraneous bytes before a
+                             // marker"), several joined by ", "
 };
 
-// Reads the whole file (errors "missing", "cannot open", "file over 1 GiB") and decodes it.
+// Reads the whole file (errors "missing", "cannot open", "file over 1 GiB", "out of memory") and
+// decodes it.
 PictureRead readPicture(const std::string& path, const ReadOptions& options = {});
 // The same on bytes in memory; TGA is tried when no signature matched and tgaAllowed.
 PictureRead readPictureFromMemory(const uint8_t* bytes, size_t size, const ReadOptions& options = {},

@@ -1,0 +1,26 @@
+#pragma once
+// Inside the decoders room: one reader per format, each in its own file, and what they share
+// (the size limits, notes, a failed result). picture_read.cpp picks the reader by the bytes'
+// signature; nothing outside this room includes this header.
+#include "decoders/picture_read.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Each takes the whole file, whose signature the dispatch has already matched.
+PictureRead readPng(const uint8_t* bytes, size_t size, const ReadOptions& options);
+PictureRead readJpeg(const uint8_t* bytes, size_t size, const ReadOptions& options);
+PictureRead readTga(const uint8_t* bytes, size_t size, const ReadOptions& options);
+PictureRead readHdr(const uint8_t* bytes, size_t size, const ReadOptions& options);
+PictureRead readBmp(const uint8_t* bytes, size_t size, const ReadOptions& options);
+
+// "1 GiB", "64 MiB", "767 bytes".
+std::string sizeText(int64_t bytes);
+// The limits, from the header alone, for a reader holding bytesPerPixel per pixel of the whole
+// picture: empty when it may be decoded, else the refusal.
+std::string sizeRefusal(int64_t width, int64_t height, int64_t bytesPerPixel, const ReadOptions& options);
+// Adds to the summary note, joined by ", ".
+void addNote(PictureRead& result, const std::string& note);
+// result with no picture, no note and this error; the file's size is kept.
+PictureRead failed(PictureRead result, std::string error);
