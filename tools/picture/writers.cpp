@@ -90,6 +90,24 @@ bool writeBmp24(const Picture& picture, const std::string& path)
     return writeBytes(path, out);
 }
 
+bool writeTga24(const Picture& picture, const std::string& path)
+{
+    constexpr uint8_t TRUE_COLOUR = 2;
+    constexpr uint8_t TOP_LEFT_ORIGIN = 0x20;  // rows top first, as the picture holds them
+    std::vector<uint8_t> out = {0, 0, TRUE_COLOUR, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    out.reserve(18 + picture.rgb.size());
+    put16(out, static_cast<uint32_t>(picture.width));
+    put16(out, static_cast<uint32_t>(picture.height));
+    out.push_back(24);
+    out.push_back(TOP_LEFT_ORIGIN);
+    for (size_t i = 0; i < picture.rgb.size(); i += 3) {
+        out.push_back(picture.rgb[i + 2]);  // stored blue, green, red
+        out.push_back(picture.rgb[i + 1]);
+        out.push_back(picture.rgb[i]);
+    }
+    return writeBytes(path, out);
+}
+
 bool writePngOrPpm(const Picture& picture, const std::string& path)
 {
     const bool ppm = path.size() >= 4 && path.compare(path.size() - 4, 4, ".ppm") == 0;

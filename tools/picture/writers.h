@@ -1,6 +1,6 @@
 #pragma once
-// The three files the face tool writes: PNG (through libpng), binary PPM, and the 24-bit
-// bottom-up BMP the viewer reads.
+// The files the face tool writes: PNG (through libpng), binary PPM, the 24-bit bottom-up BMP the
+// viewer reads, and uncompressed 24-bit TGA for engines that read nothing else.
 #include "picture/picture.h"
 
 #include <string>
@@ -9,5 +9,6 @@
 bool writePng(const Picture& picture, const std::string& path);
 bool writePpm(const Picture& picture, const std::string& path);
 bool writeBmp24(const Picture& picture, const std::string& path);
+bool writeTga24(const Picture& picture, const std::string& path);
 // PPM when the path ends in ".ppm", else PNG.
 bool writePngOrPpm(const Picture& picture, const std::string& path);
