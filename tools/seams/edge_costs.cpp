@@ -22,12 +22,14 @@ uint32_t sideTexel(const Picture& picture, PictureSide side, int32_t k, int32_t 
     return 0;
 }
 
+// The mean of the three channels' differences, written out channel by channel: the compiler kept
+// the loop over them a loop, and seams_bench measured the costs a fifth slower for it.
 double texelDifference(uint32_t a, uint32_t b)
 {
-    int sum = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-    return sum / 3.0;
+    const auto channel = [a, b](int shift) {
+        return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    };
+    return (channel(0) + channel(8) + channel(16)) / 3.0;
 }
 
 struct SideRows {
