@@ -39,7 +39,6 @@ struct SideRows {
 
 SideRows sideRows(const Picture& face, PictureSide side)
 {
-    // No reserve: exact-size rows measured slower in seams_bench, by where they land in memory.
     SideRows rows;
     for (int32_t k = 0; k < face.width; ++k) {
         rows.outer.push_back(sideTexel(face, side, k, 0));
