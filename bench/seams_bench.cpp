@@ -1,5 +1,6 @@
 // The seam judgement of skyface check against the loading before it, in the same run: judging the seams of
-// six 512 x 512 faces (edge rows, every pairing's cost, the search over arrangements, the lines)
+// six 512 x 512 faces (edge rows, every pairing's cost, the search over arrangements, the records
+// and the lines written from them)
 // against loading the same six faces from their files as check does. The ratio judge / load is
 // printed last: the seams cost that many face loadings. The measure alone is printed too.
 #include "bench_support.h"
@@ -43,7 +44,7 @@ void loadSixFaces(benchmark::State& state)
 void judgeSixFaces(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(judgeSeams(faces()).verdict);
+        benchmark::DoNotOptimize(seamLines(judgeSeams(faces())).size());
 }
 
 void measureSixFaces(benchmark::State& state)

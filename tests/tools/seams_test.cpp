@@ -314,7 +314,7 @@ protected:
 };
 
 // The lines after the six face lines.
-std::vector<std::string> seamLines(const Outcome& checked)
+std::vector<std::string> linesAfterFaces(const Outcome& checked)
 {
     std::vector<std::string> all = lines(checked.out);
     EXPECT_GE(all.size(), static_cast<size_t>(FACE_COUNT)) << checked.out;
@@ -334,6 +334,32 @@ std::vector<std::string> changeLinesOf(const std::vector<std::string>& seamLines
             changes.push_back(line);
     }
     return changes;
+}
+
+// The records of a change: the edges that do not join as they are, in the table's order, then
+// changes whose figures run on from the files as they are to the arrangement's.
+void expectRecordsRunOn(const SeamJudgement& judgement, const Faces& faces)
+{
+    std::vector<const EdgeSeam*> apart;
+    for (const EdgeSeam& edge : judgement.current.edges)
+        if (!edge.joins)
+            apart.push_back(&edge);
+    ASSERT_EQ(judgement.apart.size(), apart.size());
+    for (size_t i = 0; i < apart.size(); ++i) {
+        const EdgeSeam& got = judgement.apart[i];
+        for (size_t end = 0; end < 2; ++end) {
+            EXPECT_EQ(got.faces[end], apart[i]->faces[end]);
+            EXPECT_EQ(got.sides[end], apart[i]->sides[end]);
+        }
+        EXPECT_EQ(got.seam, apart[i]->seam);
+        EXPECT_EQ(got.roughness, apart[i]->roughness);
+        EXPECT_FALSE(got.joins);
+    }
+    ASSERT_FALSE(judgement.changes.empty());
+    EXPECT_NEAR(judgement.changes.front().seamsBefore, judgement.current.seams, 1e-9);
+    for (size_t i = 1; i < judgement.changes.size(); ++i)
+        EXPECT_EQ(judgement.changes[i].seamsBefore, judgement.changes[i - 1].seamsAfter);
+    EXPECT_NEAR(judgement.changes.back().seamsAfter, measureSeams(arranged(faces, judgement.arrangement)).seams, 1e-9);
 }
 
 TEST_F(Seams, TheCubeTableGivesTwelveEdgesUsingEverySideOfEveryFaceOnce)
@@ -359,7 +385,7 @@ TEST_F(Seams, CheckNamesEachMisplacedFaceAndExitsOne)
             fault.spoil(faces);
             const Outcome checked = check(faces, std::string(kind) + "_" + fault.name);
             EXPECT_EQ(checked.status, 1);
-            const std::vector<std::string> all = seamLines(checked);
+            const std::vector<std::string> all = linesAfterFaces(checked);
             const std::vector<std::string> got = changeLinesOf(all);
             ASSERT_EQ(got.size(), fault.lines.size()) << checked.out;
             double first = 0, last = 0;
@@ -384,8 +410,7 @@ TEST_F(Seams, TheArrangementPickedPutsEveryFaceBack)
             fault.spoil(faces);
             const SeamJudgement judgement = judgeSeams(faces);
             EXPECT_EQ(judgement.verdict, SeamVerdict::CHANGE);
-            EXPECT_EQ(bestArrangement(faces), judgement.arrangement);
-            EXPECT_EQ(suggestionLines(faces), judgement.lines);
+            expectRecordsRunOn(judgement, faces);
             const Faces put = arranged(faces, judgement.arrangement);
             if (!fault.putBack) {
                 EXPECT_NEAR(measureSeams(put).seams, measureSeams(sky(kind)).seams, 0.01);
@@ -403,10 +428,12 @@ TEST_F(Seams, SkiesThatJoinGetNoSuggestion)
         SCOPED_TRACE(kind);
         const Outcome checked = check(sky(kind), kind);
         EXPECT_EQ(checked.status, 0);
-        const std::vector<std::string> got = seamLines(checked);
+        const std::vector<std::string> got = linesAfterFaces(checked);
         ASSERT_EQ(got.size(), 1u) << checked.out;
         EXPECT_EQ(got[0].rfind("seams: every edge joins (seams ", 0), 0u) << got[0];
-        EXPECT_EQ(bestArrangement(sky(kind)), Arrangement{});
+        const SeamJudgement judgement = judgeSeams(sky(kind));
+        EXPECT_EQ(judgement.verdict, SeamVerdict::JOIN);
+        EXPECT_EQ(judgement.arrangement, Arrangement{});
     }
 }
 
@@ -426,7 +453,7 @@ TEST_F(Seams, SkiesWithTooLittleStructureCannotTellEvenWhenAFaceIsWrong)
                 fault.spoil(faces);
         const Outcome checked = check(faces, name);
         EXPECT_EQ(checked.status, 0);
-        EXPECT_EQ(seamLines(checked),
+        EXPECT_EQ(linesAfterFaces(checked),
                   std::vector<std::string>{"seams: cannot tell how the faces lie: too little structure along their edges"});
     }
 }
@@ -437,7 +464,7 @@ TEST_F(Seams, AFaceFromAnotherSkyShowsItsEdgesAndSuggestsNothing)
     faces[FACE_FRONT] = sky("photographic")[FACE_FRONT];
     const Outcome checked = check(faces, "mixed");
     EXPECT_EQ(checked.status, 0);
-    const std::vector<std::string> got = seamLines(checked);
+    const std::vector<std::string> got = linesAfterFaces(checked);
     EXPECT_FALSE(got.empty());
     for (const std::string& line : got) {
         EXPECT_EQ(line.rfind("seams: ", 0), 0u) << line;
@@ -477,9 +504,14 @@ TEST_F(Seams, EveryTurnAndMirrorOfAFaceIsNamedAndUndone)
                 setPictureAt(top, x, y, pictureAt(right[FACE_UP], from[test.sourceX], from[test.sourceY]));
             }
         const SeamJudgement judgement = judgeSeams(faces);
-        const std::vector<std::string> changes = changeLinesOf(judgement.lines);
+        ASSERT_EQ(judgement.changes.size(), 1u);
+        const bool turned = std::string(test.name).rfind("turned", 0) == 0;
+        EXPECT_EQ(judgement.changes[0].kind, turned ? ChangeKind::TURNED : ChangeKind::MIRRORED);
+        EXPECT_EQ(judgement.changes[0].files, std::vector<SkyFace>{FACE_UP});
+        EXPECT_EQ(orientationName(judgement.changes[0].found), test.name);
+        const std::vector<std::string> changes = changeLinesOf(seamLines(judgement));
         ASSERT_EQ(changes.size(), 1u);
-        const std::string undo = std::string(test.name).rfind("turned", 0) == 0 ? "turning" : "mirroring";
+        const std::string undo = turned ? "turning" : "mirroring";
         EXPECT_EQ(splitFigures(changes[0]).text, "skyup.bmp: " + std::string(test.name) + "; " + undo + " it back joins its edges");
         EXPECT_TRUE(arranged(faces, judgement.arrangement)[FACE_UP].rgb == right[FACE_UP].rgb);
     }
@@ -506,7 +538,8 @@ TEST_F(Seams, PicturesThatAreNotSixSquaresOfOneSizeAreNotMeasured)
         const SeamJudgement judgement = judgeSeams(faces);
         EXPECT_EQ(judgement.verdict, SeamVerdict::NOT_MEASURED);
         EXPECT_EQ(judgement.arrangement, Arrangement{});
-        EXPECT_EQ(judgement.lines, std::vector<std::string>{"seams: not measured: the faces are not squares of one size"});
+        EXPECT_TRUE(judgement.apart.empty() && judgement.changes.empty() && judgement.unseen.empty());
+        EXPECT_EQ(seamLines(judgement), std::vector<std::string>{"seams: not measured: the faces are not squares of one size"});
     }
     EXPECT_TRUE(measurable(good));
 }
@@ -524,7 +557,7 @@ TEST_F(Seams, FacesThatDoNotLoadWholeAreNotMeasured)
     }
     const Outcome checked = run(dir, "check " + quoted(folder.string()));
     EXPECT_EQ(checked.status, 1);
-    EXPECT_EQ(seamLines(checked), std::vector<std::string>{"seams: not measured until every face loads whole"});
+    EXPECT_EQ(linesAfterFaces(checked), std::vector<std::string>{"seams: not measured until every face loads whole"});
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ std::vector<std::string> judgeAndFit(Faces& faces, bool fit)
     if (judgement.verdict == SeamVerdict::JOIN || judgement.verdict == SeamVerdict::NOT_MEASURED)
         return {};
     if (!fit || judgement.verdict != SeamVerdict::CHANGE)
-        return judgement.lines;
+        return seamLines(judgement);
 
     const std::array<Picture, FACE_COUNT> fitted = arranged(pictures, judgement.arrangement);
     const Faces before = faces;
@@ -23,9 +23,8 @@ std::vector<std::string> judgeAndFit(Faces& faces, bool fit)
         faces[face].source = from.source;
         faces[face].done = from.done + (turn.empty() ? "" : ", then " + turn + " to fit");
     }
-    for (const std::string& line : judgement.lines)
-        if (line.rfind("seams: ", 0) != 0)  // the changes, not the edges that did not join
-            changed.push_back("fitted: " + line);
+    for (const std::string& line : changeLines(judgement.changes))
+        changed.push_back("fitted: " + line);
     return changed;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Whether the six faces join along the cube's 12 edges, and which turns, mirrors and swaps of the
 // files would make them join. Edges, sides and directions along them come from SKY_CUBE. Every
-// measure is set against the pictures' own roughness, so a busy sky does not read as seams; the
-// rules for what counts as joining, clearly better or impossible to tell live in seams.cpp alone.
+// measure is set against the pictures' own roughness, so a busy sky does not read as seams. The
+// judgement is records; the lines a user reads are written from them by the formatter at the end.
 #include "cube/orientation.h"
 #include "picture/picture.h"
 #include "sky/cube.h"
@@ -44,12 +44,26 @@ struct SeamReport {
 // pictures are not six squares of one size.
 enum class SeamVerdict { JOIN, APART, CANNOT_TELL, CHANGE, NOT_MEASURED };
 
+// What was done to the files, as the change that undoes it finds them.
+enum class ChangeKind { TURNED, MIRRORED, SWAPPED, MOVED_ROUND };
+
+// One change the arrangement makes, with the figure before it and after it.
+struct SeamChange {
+    ChangeKind kind;
+    std::vector<SkyFace> files;  // the file turned or mirrored, the two swapped, or those moved round
+    Orientation found;           // TURNED, MIRRORED: how the file's picture lies as it is
+    std::vector<SkyFace> from;   // MOVED_ROUND: whose picture belongs in each of files, in turn
+    double seamsBefore;
+    double seamsAfter;
+};
+
 struct SeamJudgement {
     SeamVerdict verdict;
-    SeamReport current;       // the files as their names place them
-    Arrangement arrangement;  // what the rules pick: the files as they are unless verdict is CHANGE
-    double seamsAfter;        // the figure with the arrangement applied
-    std::vector<std::string> lines;  // what check prints after the face lines
+    SeamReport current;                // the files as their names place them; JOIN prints its figures
+    Arrangement arrangement;           // what the rules pick: the files as they are unless CHANGE
+    std::vector<EdgeSeam> apart;       // APART, CHANGE: the edges that do not join, in table order
+    std::vector<SeamChange> changes;   // CHANGE: turns file by file, then moves; the last one joins
+    std::vector<SkyFace> unseen;       // CANNOT_TELL: the files some change to which would not show
 };
 
 // The faces as the arrangement places them.
@@ -60,11 +74,15 @@ bool measurable(const std::array<Picture, FACE_COUNT>& faces);
 // Each edge's seam and roughness with the files as they are (an empty report if not measurable).
 SeamReport measureSeams(const std::array<Picture, FACE_COUNT>& faces);
 // Searches the top and bottom in each of 8 orientations and the four sides in every order and
-// orientation; the verdict, the pick and the lines follow the rules in one place. An import that
-// fits applies the arrangement and prints the lines.
+// orientation; the verdict, the pick and the records follow the rules in seams/rules.cpp. An
+// import that fits applies the arrangement and prints the change lines.
 SeamJudgement judgeSeams(const std::array<Picture, FACE_COUNT>& faces);
-// The arrangement the rules pick: the files as they are unless a change joins clearly better.
-Arrangement bestArrangement(const std::array<Picture, FACE_COUNT>& faces);
-// The lines check prints: the edges join, the edges that do not, the changes that would make
-// them join, or that seams cannot tell.
-std::vector<std::string> suggestionLines(const std::array<Picture, FACE_COUNT>& faces);
+
+// The formatter, in seam_lines.cpp: every line the seams print is written there.
+// What check prints after the face lines: the verdict's line, or the edges that do not join and
+// then the changes that would make them join.
+std::vector<std::string> seamLines(const SeamJudgement& judgement);
+// One line per change, in order; the last says the faces then join.
+std::vector<std::string> changeLines(const std::vector<SeamChange>& changes);
+// What check prints instead of judging when some face does not load whole.
+std::string notMeasuredUntilWholeLine();

@@ -26,11 +26,11 @@ int checkCommand(const CommandArguments& args)
     // Magenta or a picture that covers the face only in its corner would read as seams, so edges
     // are measured only on whole faces.
     if (!allWhole) {
-        std::printf("seams: not measured until every face loads whole\n");
+        std::printf("%s\n", notMeasuredUntilWholeLine().c_str());
         return EXIT_PROBLEM;
     }
     const SeamJudgement seams = judgeSeams(faces);
-    for (const std::string& line : seams.lines)
+    for (const std::string& line : seamLines(seams))
         std::printf("%s\n", line.c_str());
     return seams.verdict == SeamVerdict::CHANGE ? EXIT_PROBLEM : EXIT_DONE;
 }
