@@ -5,7 +5,8 @@
 #include "layouts/cross.h"
 #include "decoders/face_load.h"
 #include "resampling/parallel.h"
-#include "resampling/resample.h"
+#include "resampling/panorama_sampling.h"
+#include "resampling/resize.h"
 #include "decoders/picture_read.h"
 #include "picture/writers.h"
 

@@ -1,0 +1,37 @@
+#pragma once
+// The six faces sampled from an equirectangular panorama (centre column straight ahead at start,
+// top row straight up), from the whole picture or while it is still being decoded, the faces in
+// bands shared among the cores. Footprints are panorama_geometry's, a band's work panorama_task's.
+#include "cube/cube_map.h"
+#include "picture/picture.h"
+
+#include <array>
+#include <memory>
+
+// The panorama width past which a face of faceSize shows no more detail. A face's corner texels
+// subtend a third of the solid angle of its centre ones: about 1.06 faceSize texels a radian
+// there, so 2 pi * 1.06 = 6.7 faceSize columns show all it holds. 8 faceSize is the next width
+// that halving JPEG decoding lands on.
+constexpr int32_t panoramaWidthFor(int32_t faceSize) { return 8 * faceSize; }
+
+// The six faces, size x size, from an equirectangular panorama of any size: each texel the mean of
+// the panorama over its footprint there, at least a pixel each way (so bilinear where the face is
+// denser), wrapping across the panorama's left and right edges.
+std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size);
+
+// facesFromPanorama while the panorama is still being decoded, top row first: start on a panorama
+// whose pixel buffer stays put until the sampling ends (the Picture itself may move), say as rows
+// become final how many of its top rows are, then finish for the faces once every row is final.
+// Dropping an unfinished sampling stops it and waits for its threads, after which the buffer may
+// go. A panorama wider than twice panoramaWidthFor(size) is reduced whole first: start gives null.
+// The faces are the same to the bit however the rows arrive and however many threads share them.
+struct PanoramaSampling;
+struct PanoramaSamplingEnd {
+    void operator()(PanoramaSampling* sampling) const;
+};
+using PanoramaSamplingHandle = std::unique_ptr<PanoramaSampling, PanoramaSamplingEnd>;
+// threads: how many share the work, the caller's included (it works in finish); 0 for one a core
+// up to four.
+PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size, unsigned threads = 0);
+void panoramaRowsFinal(PanoramaSampling& sampling, int32_t rows);  // rows top first hold their pixels
+std::array<Picture, FACE_COUNT> finishPanoramaSampling(PanoramaSampling& sampling);
