@@ -42,6 +42,15 @@ std::map<std::string, std::string> snapshot(const fs::path& folder)
     return files;
 }
 
+// A snapshot's names and sizes, for a failure message that would drown in the bytes.
+std::string namesIn(const std::map<std::string, std::string>& files)
+{
+    std::string names;
+    for (const auto& [name, bytes] : files)
+        names += name + " (" + std::to_string(bytes.size()) + " bytes) ";
+    return names;
+}
+
 struct Difference {
     double mean = 0;  // levels of 255, over every channel of every pixel
     int most = 0;
@@ -164,7 +173,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome run(const std::string& arguments) const { return runProgram(SKYFACE_PATH, arguments, dir); }
+    // prefix: shell words before the program, such as limits to run it under.
+    Outcome run(const std::string& arguments, const std::string& prefix = "") const
+    {
+        return runProgram(SKYFACE_PATH, arguments, dir, {}, prefix);
+    }
 
     // The six faces in folder as the viewer loads them.
     static std::array<Picture, FACE_COUNT> loaded(const fs::path& folder)
@@ -686,6 +699,71 @@ TEST_F(Import, FacesAlreadyThereAreKeptUnlessForced)
         EXPECT_EQ(difference(faces[static_cast<size_t>(face)], original[static_cast<size_t>(face)]).most, 0);
     // Nothing but the six faces: no temporaries left behind.
     EXPECT_EQ(snapshot(out).size(), size_t{FACE_COUNT});
+}
+
+// A write that really fails part way. A folder where a face file goes makes renaming the new face
+// over it fail, after the faces before it are in; a file size limit stops the first face being
+// written, which also fails in folders import makes itself, where nothing else can be in the way.
+// Either way the old faces are back, nothing is added, and one line names the file and the reason.
+TEST_F(Import, AWriteThatFailsPartWayLeavesTheOutputAsItWas)
+{
+    const fs::path sky = dir / "sky";
+    ASSERT_EQ(run("generate " + quoted(sky)).status, 0);
+    // Old face files (their names their bytes) under every name but those given: missing is left
+    // out, folder is a folder.
+    const auto oldFaces = [](const fs::path& out, const std::string& missing, const std::string& folder, bool folderHoldsAFile) {
+        fs::create_directories(out);
+        writeAllBytes((out / "keep.txt").string(), {'k'});
+        for (const SkyFaceName& face : SKY_FACES) {
+            const std::string name = face.fileName;
+            if (name == folder)
+                fs::create_directories(out / name);
+            else if (name != missing)
+                writeAllBytes((out / name).string(), std::vector<uint8_t>(name.begin(), name.end()));
+        }
+        if (folderHoldsAFile)
+            writeAllBytes((out / folder / "inside.txt").string(), {'i'});
+    };
+    const std::string sizeLimit = "trap '' XFSZ; ulimit -f 100; ";  // 51200 bytes; a face is 786486
+    struct FailedWriteCase {
+        const char* title;
+        std::string outDir;                         // below dir; its first part is what is compared
+        std::function<void(const fs::path&)> make;  // what the output holds before
+        std::string prefix;
+        std::string named;  // how the file named starts, below the output folder
+        std::string reason;
+    };
+    const FailedWriteCase cases[] = {
+        {"the first face's name a folder", "out", [&](const fs::path& out) { oldFaces(out, "", "skyup.bmp", true); }, "", "skyup.bmp",
+         "cannot rename into place ("},
+        {"a later face's name a folder, one face new", "out", [&](const fs::path& out) { oldFaces(out, "skyrt.bmp", "skyft.bmp", true); }, "",
+         "skyft.bmp", "cannot rename into place ("},
+        {"the last face's name an empty folder", "out", [&](const fs::path& out) { oldFaces(out, "", "skybk.bmp", false); }, "", "skybk.bmp",
+         "cannot rename into place ("},
+        {"the first face cut short by a size limit", "out", [&](const fs::path& out) { oldFaces(out, "", "", false); }, sizeLimit,
+         ".skyup.bmp.import-", "cannot write ("},
+        {"a size limit, in folders import makes", "made/deeper", [](const fs::path&) {}, sizeLimit, ".skyup.bmp.import-", "cannot write ("},
+    };
+    for (const FailedWriteCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        const fs::path out = dir / c.outDir;
+        const fs::path compared = dir / *fs::path(c.outDir).begin();
+        fs::remove_all(compared);
+        c.make(out);
+        const std::map<std::string, std::string> before = snapshot(compared);
+        const bool existed = fs::exists(compared);
+        const Outcome result = run("import --force " + quoted(sky) + " " + quoted(out), c.prefix);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        const std::string start = "skyface: " + (out / c.named).string();
+        EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.reason, start.size()), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.substr(result.err.size() - std::min<size_t>(result.err.size(), 2)), ")\n") << result.err;
+        const std::map<std::string, std::string> after = snapshot(compared);
+        EXPECT_TRUE(after == before) << "before: " << namesIn(before) << "\nafter:  " << namesIn(after);
+        EXPECT_EQ(fs::exists(compared), existed);
+    }
 }
 
 TEST_F(Import, UsageErrorsSayWhatIsWrongThenTheUsage)
