@@ -316,6 +316,44 @@ TEST(Resample, PanoramaThereAndBackKeepsTheSky)
     }
 }
 
+// The faces of a panorama sampled while it decodes, whatever rows a decoder reports at a time and
+// however many threads share them, are those of the whole picture to the bit. The "decoder" here
+// copies rows in before reporting them, so a sampling that read a row early would see the poison.
+TEST(Resample, StreamedSamplingGivesTheWholePicturesFacesWhateverTheRowCadence)
+{
+    constexpr int32_t SIZE = 64;
+    const Picture panorama = panoramaFromFaces(testSky(SIZE), panoramaWidthFor(SIZE));
+    const std::array<Picture, FACE_COUNT> whole = facesFromPanorama(panorama, SIZE);
+    struct CadenceCase {
+        const char* title;
+        std::vector<int32_t> steps;  // rows reported at a time, over and over
+    };
+    const CadenceCase cadences[] = {
+        {"a row at a time", {1}},
+        {"irregular steps", {1, 7, 31, 2, 64, 3, 17}},
+        {"all at once", {panorama.height}},
+    };
+    for (const CadenceCase& cadence : cadences)
+        for (const unsigned threads : {1u, 2u, 4u}) {
+            SCOPED_TRACE(std::string(cadence.title) + ", " + std::to_string(threads) + " threads");
+            Picture decoding = makePicture(panorama.width, panorama.height, 0xFF00FF);
+            const PanoramaSamplingHandle sampling = startPanoramaSampling(decoding, SIZE, threads);
+            ASSERT_NE(sampling, nullptr);
+            panoramaRowsFinal(*sampling, 0);
+            for (int32_t done = 0, step = 0; done < panorama.height; ++step) {
+                const int32_t rows = std::min(cadence.steps[static_cast<size_t>(step) % cadence.steps.size()], panorama.height - done);
+                const size_t from = static_cast<size_t>(done) * static_cast<size_t>(panorama.width) * 3;
+                const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(panorama.width) * 3;
+                std::copy_n(panorama.rgb.begin() + static_cast<std::ptrdiff_t>(from), count, decoding.rgb.begin() + static_cast<std::ptrdiff_t>(from));
+                done += rows;
+                panoramaRowsFinal(*sampling, done);
+            }
+            const std::array<Picture, FACE_COUNT> streamed = finishPanoramaSampling(*sampling);
+            for (size_t face = 0; face < FACE_COUNT; ++face)
+                EXPECT_EQ(streamed[face].rgb, whole[face].rgb) << SKY_FACES[face].name;
+        }
+}
+
 // --- import round trips through skyface -------------------------------------------------------
 
 struct FamilyCase {
@@ -505,6 +543,34 @@ TEST_F(Import, AnEquirectangularJpegPanoramaLooksTheRightWay)
     for (int face = 0; face < FACE_COUNT; ++face)
         EXPECT_LT(difference(faces[static_cast<size_t>(face)], sky[static_cast<size_t>(face)]).mean, 3.0) << SKY_FACES[face].name;
     EXPECT_NE(lastSummary.find("sampled from the panorama (2048 x 1024)"), std::string::npos) << lastSummary;
+}
+
+// --layout equirect takes a picture of any shape as a panorama: its width a turn, its height half
+// a turn, stretched as need be. The faces are the resampling's of the picture as it is, whether
+// sampled while it decodes (PNG) or after (BMP), and a 4:3 picture forced so is no cross.
+TEST_F(Import, ForcedEquirectTakesAPictureOfAnyShapeAsAPanorama)
+{
+    struct ShapeCase {
+        int32_t width, height;
+        Format format;
+        const char* file;
+    };
+    for (const ShapeCase& c : {ShapeCase{300, 100, Format::Png, "wide.png"}, ShapeCase{64, 256, Format::Png, "tall.png"},
+                               ShapeCase{256, 192, Format::Bmp, "four_by_three.bmp"}}) {
+        SCOPED_TRACE(c.file);
+        Picture picture = makePicture(c.width, c.height, 0);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                setPictureAt(picture, x, y, static_cast<uint32_t>((x * 7 + y * 3) % 256 << 16 | (x * 5) % 256 << 8 | (y * 11) % 256));
+        ASSERT_TRUE(writeIn(c.format, picture, (dir / c.file).string()));
+        const std::array<Picture, FACE_COUNT> faces = imported(dir / c.file, "--layout equirect");
+        const std::array<Picture, FACE_COUNT> expected = facesFromPanorama(picture, FACE_SIZE);
+        for (size_t face = 0; face < FACE_COUNT; ++face)
+            EXPECT_EQ(faces[face].rgb, expected[face].rgb) << SKY_FACES[face].name;
+        const std::string said = std::string(": sampled from the panorama (") + sizeText(c.width, c.height) + ")";
+        for (const std::string& line : lines(lastSummary))
+            EXPECT_NE(line.find(said), std::string::npos) << line;
+    }
 }
 
 // --- refusals ---------------------------------------------------------------------------------
