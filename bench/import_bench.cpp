@@ -8,7 +8,7 @@
 #include "bench_support.h"
 #include "decoders/face_load.h"
 #include "import/import.h"
-#include "resampling/resample.h"
+#include "resampling/panorama_export.h"
 #include "test_sky/sky_paint.h"
 #include "support/picture_files.h"
 #include "picture/writers.h"

@@ -5,7 +5,9 @@
 #include "decoders/face_load.h"
 #include "import/import.h"
 #include "decoders/picture_read.h"
-#include "resampling/resample.h"
+#include "resampling/panorama_export.h"
+#include "resampling/panorama_sampling.h"
+#include "resampling/resize.h"
 #include "test_sky/sky_paint.h"
 #include "support/process.h"
 #include "support/picture_files.h"
@@ -38,6 +40,15 @@ std::map<std::string, std::string> snapshot(const fs::path& folder)
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
         files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? readText(entry.path()) : "<folder>";
     return files;
+}
+
+// A snapshot's names and sizes, for a failure message that would drown in the bytes.
+std::string namesIn(const std::map<std::string, std::string>& files)
+{
+    std::string names;
+    for (const auto& [name, bytes] : files)
+        names += name + " (" + std::to_string(bytes.size()) + " bytes) ";
+    return names;
 }
 
 struct Difference {
@@ -162,7 +173,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome run(const std::string& arguments) const { return runProgram(SKYFACE_PATH, arguments, dir); }
+    // prefix: shell words before the program, such as limits to run it under.
+    Outcome run(const std::string& arguments, const std::string& prefix = "") const
+    {
+        return runProgram(SKYFACE_PATH, arguments, dir, {}, prefix);
+    }
 
     // The six faces in folder as the viewer loads them.
     static std::array<Picture, FACE_COUNT> loaded(const fs::path& folder)
@@ -299,6 +314,44 @@ TEST(Resample, PanoramaThereAndBackKeepsTheSky)
         const Difference d = difference(back[static_cast<size_t>(face)], sky[static_cast<size_t>(face)]);
         EXPECT_LT(d.mean, 3.0) << SKY_FACES[face].name;
     }
+}
+
+// The faces of a panorama sampled while it decodes, whatever rows a decoder reports at a time and
+// however many threads share them, are those of the whole picture to the bit. The "decoder" here
+// copies rows in before reporting them, so a sampling that read a row early would see the poison.
+TEST(Resample, StreamedSamplingGivesTheWholePicturesFacesWhateverTheRowCadence)
+{
+    constexpr int32_t SIZE = 64;
+    const Picture panorama = panoramaFromFaces(testSky(SIZE), panoramaWidthFor(SIZE));
+    const std::array<Picture, FACE_COUNT> whole = facesFromPanorama(panorama, SIZE);
+    struct CadenceCase {
+        const char* title;
+        std::vector<int32_t> steps;  // rows reported at a time, over and over
+    };
+    const CadenceCase cadences[] = {
+        {"a row at a time", {1}},
+        {"irregular steps", {1, 7, 31, 2, 64, 3, 17}},
+        {"all at once", {panorama.height}},
+    };
+    for (const CadenceCase& cadence : cadences)
+        for (const unsigned threads : {1u, 2u, 4u}) {
+            SCOPED_TRACE(std::string(cadence.title) + ", " + std::to_string(threads) + " threads");
+            Picture decoding = makePicture(panorama.width, panorama.height, 0xFF00FF);
+            const PanoramaSamplingHandle sampling = startPanoramaSampling(decoding, SIZE, threads);
+            ASSERT_NE(sampling, nullptr);
+            panoramaRowsFinal(*sampling, 0);
+            for (int32_t done = 0, step = 0; done < panorama.height; ++step) {
+                const int32_t rows = std::min(cadence.steps[static_cast<size_t>(step) % cadence.steps.size()], panorama.height - done);
+                const size_t from = static_cast<size_t>(done) * static_cast<size_t>(panorama.width) * 3;
+                const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(panorama.width) * 3;
+                std::copy_n(panorama.rgb.begin() + static_cast<std::ptrdiff_t>(from), count, decoding.rgb.begin() + static_cast<std::ptrdiff_t>(from));
+                done += rows;
+                panoramaRowsFinal(*sampling, done);
+            }
+            const std::array<Picture, FACE_COUNT> streamed = finishPanoramaSampling(*sampling);
+            for (size_t face = 0; face < FACE_COUNT; ++face)
+                EXPECT_EQ(streamed[face].rgb, whole[face].rgb) << SKY_FACES[face].name;
+        }
 }
 
 // --- import round trips through skyface -------------------------------------------------------
@@ -490,6 +543,34 @@ TEST_F(Import, AnEquirectangularJpegPanoramaLooksTheRightWay)
     for (int face = 0; face < FACE_COUNT; ++face)
         EXPECT_LT(difference(faces[static_cast<size_t>(face)], sky[static_cast<size_t>(face)]).mean, 3.0) << SKY_FACES[face].name;
     EXPECT_NE(lastSummary.find("sampled from the panorama (2048 x 1024)"), std::string::npos) << lastSummary;
+}
+
+// --layout equirect takes a picture of any shape as a panorama: its width a turn, its height half
+// a turn, stretched as need be. The faces are the resampling's of the picture as it is, whether
+// sampled while it decodes (PNG) or after (BMP), and a 4:3 picture forced so is no cross.
+TEST_F(Import, ForcedEquirectTakesAPictureOfAnyShapeAsAPanorama)
+{
+    struct ShapeCase {
+        int32_t width, height;
+        Format format;
+        const char* file;
+    };
+    for (const ShapeCase& c : {ShapeCase{300, 100, Format::Png, "wide.png"}, ShapeCase{64, 256, Format::Png, "tall.png"},
+                               ShapeCase{256, 192, Format::Bmp, "four_by_three.bmp"}}) {
+        SCOPED_TRACE(c.file);
+        Picture picture = makePicture(c.width, c.height, 0);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                setPictureAt(picture, x, y, static_cast<uint32_t>((x * 7 + y * 3) % 256 << 16 | (x * 5) % 256 << 8 | (y * 11) % 256));
+        ASSERT_TRUE(writeIn(c.format, picture, (dir / c.file).string()));
+        const std::array<Picture, FACE_COUNT> faces = imported(dir / c.file, "--layout equirect");
+        const std::array<Picture, FACE_COUNT> expected = facesFromPanorama(picture, FACE_SIZE);
+        for (size_t face = 0; face < FACE_COUNT; ++face)
+            EXPECT_EQ(faces[face].rgb, expected[face].rgb) << SKY_FACES[face].name;
+        const std::string said = std::string(": sampled from the panorama (") + sizeText(c.width, c.height) + ")";
+        for (const std::string& line : lines(lastSummary))
+            EXPECT_NE(line.find(said), std::string::npos) << line;
+    }
 }
 
 // --- refusals ---------------------------------------------------------------------------------
@@ -684,6 +765,71 @@ TEST_F(Import, FacesAlreadyThereAreKeptUnlessForced)
         EXPECT_EQ(difference(faces[static_cast<size_t>(face)], original[static_cast<size_t>(face)]).most, 0);
     // Nothing but the six faces: no temporaries left behind.
     EXPECT_EQ(snapshot(out).size(), size_t{FACE_COUNT});
+}
+
+// A write that really fails part way. A folder where a face file goes makes renaming the new face
+// over it fail, after the faces before it are in; a file size limit stops the first face being
+// written, which also fails in folders import makes itself, where nothing else can be in the way.
+// Either way the old faces are back, nothing is added, and one line names the file and the reason.
+TEST_F(Import, AWriteThatFailsPartWayLeavesTheOutputAsItWas)
+{
+    const fs::path sky = dir / "sky";
+    ASSERT_EQ(run("generate " + quoted(sky)).status, 0);
+    // Old face files (their names their bytes) under every name but those given: missing is left
+    // out, folder is a folder.
+    const auto oldFaces = [](const fs::path& out, const std::string& missing, const std::string& folder, bool folderHoldsAFile) {
+        fs::create_directories(out);
+        writeAllBytes((out / "keep.txt").string(), {'k'});
+        for (const SkyFaceName& face : SKY_FACES) {
+            const std::string name = face.fileName;
+            if (name == folder)
+                fs::create_directories(out / name);
+            else if (name != missing)
+                writeAllBytes((out / name).string(), std::vector<uint8_t>(name.begin(), name.end()));
+        }
+        if (folderHoldsAFile)
+            writeAllBytes((out / folder / "inside.txt").string(), {'i'});
+    };
+    const std::string sizeLimit = "trap '' XFSZ; ulimit -f 100; ";  // 51200 bytes; a face is 786486
+    struct FailedWriteCase {
+        const char* title;
+        std::string outDir;                         // below dir; its first part is what is compared
+        std::function<void(const fs::path&)> make;  // what the output holds before
+        std::string prefix;
+        std::string named;  // how the file named starts, below the output folder
+        std::string reason;
+    };
+    const FailedWriteCase cases[] = {
+        {"the first face's name a folder", "out", [&](const fs::path& out) { oldFaces(out, "", "skyup.bmp", true); }, "", "skyup.bmp",
+         "cannot rename into place ("},
+        {"a later face's name a folder, one face new", "out", [&](const fs::path& out) { oldFaces(out, "skyrt.bmp", "skyft.bmp", true); }, "",
+         "skyft.bmp", "cannot rename into place ("},
+        {"the last face's name an empty folder", "out", [&](const fs::path& out) { oldFaces(out, "", "skybk.bmp", false); }, "", "skybk.bmp",
+         "cannot rename into place ("},
+        {"the first face cut short by a size limit", "out", [&](const fs::path& out) { oldFaces(out, "", "", false); }, sizeLimit,
+         ".skyup.bmp.import-", "cannot write ("},
+        {"a size limit, in folders import makes", "made/deeper", [](const fs::path&) {}, sizeLimit, ".skyup.bmp.import-", "cannot write ("},
+    };
+    for (const FailedWriteCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        const fs::path out = dir / c.outDir;
+        const fs::path compared = dir / *fs::path(c.outDir).begin();
+        fs::remove_all(compared);
+        c.make(out);
+        const std::map<std::string, std::string> before = snapshot(compared);
+        const bool existed = fs::exists(compared);
+        const Outcome result = run("import --force " + quoted(sky) + " " + quoted(out), c.prefix);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        const std::string start = "skyface: " + (out / c.named).string();
+        EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.reason, start.size()), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.substr(result.err.size() - std::min<size_t>(result.err.size(), 2)), ")\n") << result.err;
+        const std::map<std::string, std::string> after = snapshot(compared);
+        EXPECT_TRUE(after == before) << "before: " << namesIn(before) << "\nafter:  " << namesIn(after);
+        EXPECT_EQ(fs::exists(compared), existed);
+    }
 }
 
 TEST_F(Import, UsageErrorsSayWhatIsWrongThenTheUsage)

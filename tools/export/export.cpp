@@ -4,6 +4,8 @@
 #include "decoders/face_load.h"
 #include "cube/placement.h"
 #include "picture/writers.h"
+#include "resampling/panorama_export.h"
+#include "resampling/resize.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +34,7 @@ ExportResult exportSky(const std::string& dir, const std::string& out, ExportLay
             result.error = out + ": cannot write";
             return result;
         }
-        result.lines.push_back(out + "  panorama " + sizeText(width, width / 2));
+        result.lines.push_back(out + "  panorama " + sizeText(width, panoramaHeightFor(width)));
         return result;
     }
     const int32_t faceSize = size > 0 ? size : FACE_SIZE;

@@ -4,7 +4,7 @@
 // draws it, or one equirectangular panorama. Importing any of them gives the faces back.
 #include "decoders/picture_read.h"
 #include "layouts/cross.h"
-#include "resampling/resample.h"
+#include "resampling/panorama_sampling.h"
 #include "texture/face_image.h"
 
 #include <string>

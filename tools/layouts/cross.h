@@ -4,13 +4,12 @@
 // above the first the view straight up, below it the view straight down. Every cross pixel is a
 // direction and samples the face it meets, so faces land where the viewer puts them, turns included.
 #include "cube/cube_map.h"
+#include "layouts/shapes.h"
 #include "picture/picture.h"
 
 #include <array>
 #include <string>
 
-constexpr int32_t CROSS_COLUMNS = 4;
-constexpr int32_t CROSS_ROWS = 3;
 constexpr uint32_t CROSS_BACKGROUND = 0x303030;  // cells outside the cross
 // How many times smaller `skyface cross --scale` may draw it; 1 is full size.
 constexpr int32_t CROSS_SCALES[] = {1, 2, 4, 8};

@@ -1,18 +1,12 @@
 #pragma once
-// Resampling for sky boxes made elsewhere: resizing by area reduction or bilinear enlargement, and
-// the change between six faces and an equirectangular panorama (centre column straight ahead at
-// start, top row straight up).
+// The six faces sampled from an equirectangular panorama (centre column straight ahead at start,
+// top row straight up), from the whole picture or while it is still being decoded, the faces in
+// bands shared among the cores. Footprints are panorama_geometry's, a band's work panorama_task's.
 #include "cube/cube_map.h"
 #include "picture/picture.h"
 
 #include <array>
 #include <memory>
-#include <string>
-
-// The source at width x height, each axis on its own: a smaller axis by area (each output pixel
-// the mean over the source span it covers, partial pixels by their share), a larger one by
-// bilinear interpolation, an equal one unchanged.
-Picture resized(const Picture& source, int32_t width, int32_t height);
 
 // The panorama width past which a face of faceSize shows no more detail. A face's corner texels
 // subtend a third of the solid angle of its centre ones: about 1.06 faceSize texels a radian
@@ -30,15 +24,14 @@ std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32
 // become final how many of its top rows are, then finish for the faces once every row is final.
 // Dropping an unfinished sampling stops it and waits for its threads, after which the buffer may
 // go. A panorama wider than twice panoramaWidthFor(size) is reduced whole first: start gives null.
+// The faces are the same to the bit however the rows arrive and however many threads share them.
 struct PanoramaSampling;
 struct PanoramaSamplingEnd {
     void operator()(PanoramaSampling* sampling) const;
 };
 using PanoramaSamplingHandle = std::unique_ptr<PanoramaSampling, PanoramaSamplingEnd>;
-PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size);
+// threads: how many share the work, the caller's included (it works in finish); 0 for one a core
+// up to four.
+PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size, unsigned threads = 0);
 void panoramaRowsFinal(PanoramaSampling& sampling, int32_t rows);  // rows top first hold their pixels
 std::array<Picture, FACE_COUNT> finishPanoramaSampling(PanoramaSampling& sampling);
-
-// An equirectangular panorama width x width / 2 from six square faces of one size: bilinear
-// samples of the faces, several a pixel where the panorama is sparser than the faces.
-Picture panoramaFromFaces(const std::array<Picture, FACE_COUNT>& faces, int32_t width);

@@ -1,0 +1,163 @@
+#include "resampling/panorama_geometry.h"
+
+#include "resampling/pixel_math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// atan2 to within 2e-6 radians (a thousandth of a pixel on a 4096-column panorama) at a fraction
+// of the library's cost: the import takes it at every texel corner.
+double fastAtan2(double y, double x)
+{
+    const double ax = std::abs(x);
+    const double ay = std::abs(y);
+    if (ax == 0 && ay == 0)
+        return 0;
+    const double q = std::min(ax, ay) / std::max(ax, ay);
+    const double q2 = q * q;
+    double angle = q * (0.99997726 + q2 * (-0.33262347 + q2 * (0.19354346 + q2 * (-0.11643287 + q2 * (0.05265332 + q2 * -0.01172120)))));
+    if (ay > ax)
+        angle = PI / 2 - angle;
+    if (x < 0)
+        angle = PI - angle;
+    return y < 0 ? -angle : angle;
+}
+
+// A panorama position in pixels: x from the left edge (wrapping), y from the top.
+struct PanoramaPoint {
+    double x, y;
+};
+
+PanoramaPoint panoramaPoint(const Vec3& d, int32_t width, int32_t height)
+{
+    // Straight ahead at start (-z) is the centre column and turning right (+x) goes right.
+    const double longitude = fastAtan2(d.x, -d.z);
+    const double latitude = fastAtan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
+    return {(longitude / (2 * PI) + 0.5) * width, (0.5 - latitude / PI) * height};
+}
+
+// A span around centre at least one pixel long: one pixel centred on a point averages the two
+// nearest pixel centres by their distance, which is bilinear interpolation, so spans no shorter
+// than that interpolate where the face is denser than the panorama and average where it is not.
+struct Span {
+    double from, to;
+};
+
+Span spanAround(double a, double b, double longest)
+{
+    const double centre = (a + b) / 2;
+    const double half = std::clamp(std::abs(b - a) / 2, 0.5, longest / 2);
+    return {centre - half, centre + half};
+}
+
+// The boxes of face rows [firstRow, endRow) in raw panorama pixels (columns not yet brought into
+// one turn), row by row.
+void uprightFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h, std::vector<Footprint>& prints)
+{
+    const auto direction = [&](double s, double t) { return frame.origin + s * frame.sAxis + t * frame.tAxis; };
+    std::vector<Span> columns(static_cast<size_t>(n));
+    double previous = panoramaPoint(direction(0, 0.5), w, h).x;
+    for (int32_t x = 0; x < n; ++x) {
+        double next = panoramaPoint(direction((x + 1.0) / n, 0.5), w, h).x;
+        next += next - previous > w / 2.0 ? -w : previous - next > w / 2.0 ? w : 0;
+        columns[static_cast<size_t>(x)] = spanAround(previous, next, w);
+        previous = next;
+    }
+    // Height depends on t alone and the distance across on s alone, so latitude is the angle of
+    // the two: each is worked out once. The distance across is the same either side of the
+    // face's centre, so each row of edges is worked out for half the columns and mirrored.
+    const int32_t half = (n + 1) / 2;
+    std::vector<double> across(static_cast<size_t>(n));
+    for (int32_t x = 0; x < half; ++x) {
+        const Vec3 d = direction((x + 0.5) / n, 0.5);
+        across[static_cast<size_t>(x)] = across[static_cast<size_t>(n - 1 - x)] = std::sqrt(d.x * d.x + d.z * d.z);
+    }
+    const auto edgeRow = [&](int32_t y, std::vector<double>& edges) {
+        const double height = direction(0.5, 1 - static_cast<double>(y) / n).y;
+        for (int32_t x = 0; x < half; ++x)
+            edges[static_cast<size_t>(x)] = edges[static_cast<size_t>(n - 1 - x)] =
+                (0.5 - fastAtan2(height, across[static_cast<size_t>(x)]) / PI) * h;
+    };
+    prints.clear();
+    // One row of edges at a time, the row above kept from the last.
+    std::vector<double> above(static_cast<size_t>(n)), below(static_cast<size_t>(n));
+    edgeRow(firstRow, above);
+    for (int32_t y = firstRow; y < endRow; ++y) {
+        edgeRow(y + 1, below);
+        for (int32_t x = 0; x < n; ++x) {
+            const Span& columnSpan = columns[static_cast<size_t>(x)];
+            const Span rowSpan = spanAround(above[static_cast<size_t>(x)], below[static_cast<size_t>(x)], h);
+            prints.push_back(Footprint{static_cast<float>(columnSpan.from), static_cast<float>(columnSpan.to),
+                              static_cast<float>(rowSpan.from), static_cast<float>(rowSpan.to)});
+        }
+        std::swap(above, below);
+    }
+}
+
+// Any other face: the box around the panorama points of a texel's four corners.
+void cornerFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h, std::vector<Footprint>& prints)
+{
+    struct Corner {
+        PanoramaPoint point;
+        bool atPole;  // every longitude meets here: the other corners say which the texel spans
+    };
+    const auto cornerRow = [&](int32_t y, std::vector<Corner>& row) {
+        for (int32_t x = 0; x <= n; ++x) {
+            const Vec3 d = frame.origin + (static_cast<double>(x) / n) * frame.sAxis + (1 - static_cast<double>(y) / n) * frame.tAxis;
+            row[static_cast<size_t>(x)] = {panoramaPoint(d, w, h), d.x * d.x + d.z * d.z < 1e-18};
+        }
+    };
+    prints.clear();
+    // One row of corners at a time, the row above kept from the last.
+    std::vector<Corner> above(static_cast<size_t>(n) + 1), below(static_cast<size_t>(n) + 1);
+    cornerRow(firstRow, above);
+    for (int32_t y = firstRow; y < endRow; ++y) {
+        cornerRow(y + 1, below);
+        for (int32_t x = 0; x < n; ++x) {
+            const size_t i = static_cast<size_t>(x);
+            double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+            double anchor = NAN;
+            for (const Corner* corner : {&above[i], &above[i + 1], &below[i], &below[i + 1]}) {
+                minY = std::min(minY, corner->point.y);
+                maxY = std::max(maxY, corner->point.y);
+                if (corner->atPole)
+                    continue;
+                double cx = corner->point.x;
+                if (std::isnan(anchor))
+                    anchor = cx;
+                // Corners on either side of the wrap: bring them next to the first.
+                cx += cx - anchor > w / 2.0 ? -w : anchor - cx > w / 2.0 ? w : 0;
+                minX = std::min(minX, cx);
+                maxX = std::max(maxX, cx);
+            }
+            const Span across = spanAround(minX, maxX, w);
+            const Span down = spanAround(minY, maxY, h);
+            prints.push_back(Footprint{static_cast<float>(across.from), static_cast<float>(across.to), static_cast<float>(down.from),
+                              static_cast<float>(down.to)});
+        }
+        std::swap(above, below);
+    }
+}
+
+}  // namespace
+
+bool facesUpright(const FaceFrame& frame)
+{
+    return frame.sAxis.y == 0 && frame.tAxis.x == 0 && frame.tAxis.z == 0;
+}
+
+void faceFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h,
+                    std::vector<Footprint>& prints)
+{
+    if (facesUpright(frame))
+        uprightFootprints(frame, n, firstRow, endRow, w, h, prints);
+    else
+        cornerFootprints(frame, n, firstRow, endRow, w, h, prints);
+}
+
+double panoramaColumn(const Vec3& d, int32_t width)
+{
+    return panoramaPoint(d, width, 1).x;
+}

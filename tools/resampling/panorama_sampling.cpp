@@ -1,0 +1,215 @@
+#include "resampling/panorama_sampling.h"
+
+#include "resampling/panorama_task.h"
+#include "resampling/parallel.h"
+#include "resampling/resize.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// A task's place in the sampling: whoever holds its lock advances it.
+struct TaskSlot {
+    std::mutex lock;
+    std::unique_ptr<TaskState> state;  // while under way
+    std::atomic<bool> done{false};
+};
+
+// The state of one sampling, shared by its threads.
+struct PanoramaSampling {
+    PixelRows panorama;
+    int32_t size;
+    std::atomic<int32_t> rowsFinal{0};
+    std::atomic<bool> abandoned{false};
+    std::vector<SampleTask> tasks;  // in the order their rows arrive
+    std::vector<TaskSlot> slots;    // one a task
+    std::atomic<int> underWay{0};
+    std::mutex spareLock;
+    std::vector<std::unique_ptr<TaskState>> spare;  // finished tasks' states, for their buffers
+    std::array<Picture, FACE_COUNT> faces;
+    std::vector<std::thread> workers;
+};
+
+namespace {
+
+constexpr unsigned MOST_PANORAMA_THREADS = 4;
+
+// Detail past what a face shows only costs time. Up to twice the columns it can show, summing
+// larger footprints costs less than a pass over the whole panorama; beyond that, the panorama is
+// reduced by area once, then sampled.
+bool tooWide(int32_t width, int32_t size)
+{
+    return width > 2 * panoramaWidthFor(size);
+}
+
+// Tasks under way at once: enough for one thread to follow a decoder through the rows that the
+// bands of a face and its neighbours share; few, as each holds a few MiB.
+constexpr int MOST_TASKS_UNDER_WAY = 3;
+
+// Faces in bands, so the threads share them evenly and a band can be done before the decoder
+// reaches the rows of the next: a side face in two, the top and bottom faces in four (their
+// middle bands both reach the pole, but the outer ones need only the rows near their edge).
+// Ordered by where their rows lie, top first.
+std::vector<SampleTask> tasksInRowOrder(int32_t size)
+{
+    std::vector<std::pair<double, SampleTask>> ordered;
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        const FaceFrame frame = faceFrame(static_cast<SkyFace>(face));
+        const int32_t bands = facesUpright(frame) ? 2 : 4;
+        for (int32_t band = 0; band < bands; ++band) {
+            const SampleTask task{static_cast<SkyFace>(face), size * band / bands, size * (band + 1) / bands};
+            const double middle = 1 - (task.firstRow + task.endRow) / (2.0 * size);
+            const Vec3 d = frame.origin + 0.5 * frame.sAxis + middle * frame.tAxis;
+            ordered.push_back({-d.y / std::sqrt(dot(d, d)), task});
+        }
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SampleTask> tasks;
+    for (const auto& [height, task] : ordered)
+        tasks.push_back(task);
+    return tasks;
+}
+
+// Gives the slot a state with the task's tables, a finished task's buffers if there are any;
+// false when enough tasks are under way already.
+bool beginTask(PanoramaSampling& sampling, TaskSlot& slot, const SampleTask& task)
+{
+    if (sampling.underWay.fetch_add(1) >= MOST_TASKS_UNDER_WAY) {
+        sampling.underWay.fetch_sub(1);
+        return false;
+    }
+    {
+        const std::lock_guard<std::mutex> taking(sampling.spareLock);
+        if (!sampling.spare.empty()) {
+            slot.state = std::move(sampling.spare.back());
+            sampling.spare.pop_back();
+        }
+    }
+    if (slot.state == nullptr)
+        slot.state = std::make_unique<TaskState>();
+    prepareTask(*slot.state, sampling.panorama, task, sampling.size);
+    return true;
+}
+
+void endTask(PanoramaSampling& sampling, TaskSlot& slot)
+{
+    // Kept for another task only when no larger than a side face's band, or the three states
+    // could each grow to a whole face's tables.
+    if (slot.state->texels.capacity() <= static_cast<size_t>(sampling.size) * static_cast<size_t>(sampling.size) / 2) {
+        const std::lock_guard<std::mutex> giving(sampling.spareLock);
+        sampling.spare.push_back(std::move(slot.state));
+    }
+    slot.state.reset();
+    sampling.underWay.fetch_sub(1);
+    slot.done.store(true, std::memory_order_release);
+}
+
+// Each thread goes round the tasks in order, taking each free one as far as the final rows
+// allow, so one thread keeps every task that the decoded rows reach moving, and two share them
+// row by row. A thread with nothing to do waits for more rows, or leaves once all are final
+// (the tasks left are in other hands).
+void runTasks(PanoramaSampling& sampling)
+{
+    for (;;) {
+        const int32_t rowsFinal = sampling.rowsFinal.load(std::memory_order_acquire);
+        if (sampling.abandoned.load(std::memory_order_acquire))
+            return;
+        const int32_t ready = std::min(rowsFinal, sampling.panorama.height);
+        bool left = false, moved = false;
+        for (size_t i = 0; i < sampling.tasks.size(); ++i) {
+            TaskSlot& slot = sampling.slots[i];
+            if (slot.done.load(std::memory_order_acquire))
+                continue;
+            left = true;
+            const std::unique_lock<std::mutex> held(slot.lock, std::try_to_lock);
+            if (!held.owns_lock() || slot.done.load(std::memory_order_relaxed))
+                continue;
+            const SampleTask& task = sampling.tasks[i];
+            if (slot.state == nullptr) {
+                if (!beginTask(sampling, slot, task))
+                    continue;
+                moved = true;
+            }
+            TaskState& state = *slot.state;
+            const int32_t before = state.nextRow;
+            advanceTask(state, sampling.panorama, task, sampling.size, ready, sampling.faces[static_cast<size_t>(task.face)]);
+            moved = moved || state.nextRow != before;
+            if (state.nextRow > state.bottom) {
+                endTask(sampling, slot);
+                moved = true;
+            }
+        }
+        if (!left || (!moved && ready == sampling.panorama.height))
+            return;
+        if (!moved)
+            sampling.rowsFinal.wait(rowsFinal, std::memory_order_acquire);
+    }
+}
+
+}  // namespace
+
+void PanoramaSamplingEnd::operator()(PanoramaSampling* sampling) const
+{
+    // abandoned before the row count, so a task that sees the count move sees why.
+    sampling->abandoned.store(true);
+    sampling->rowsFinal.store(INT32_MAX);
+    sampling->rowsFinal.notify_all();
+    for (std::thread& worker : sampling->workers)
+        worker.join();
+    delete sampling;
+}
+
+PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size, unsigned threads)
+{
+    if (tooWide(panorama.width, size))
+        return nullptr;
+    PanoramaSamplingHandle sampling(new PanoramaSampling);
+    sampling->panorama = {panorama.rgb.data(), panorama.width, panorama.height};
+    sampling->size = size;
+    for (Picture& face : sampling->faces)
+        face = makePicture(size, size, 0);
+    sampling->tasks = tasksInRowOrder(size);
+    sampling->slots = std::vector<TaskSlot>(sampling->tasks.size());
+    // Helpers for all but one thread: the last is the decoder's while it runs, then finish's.
+    const unsigned all = threads > 0 ? threads : coresUpTo(MOST_PANORAMA_THREADS);
+    PanoramaSampling& shared = *sampling;
+    sampling->workers = startHelpers(all - 1, [&shared] { runTasks(shared); });
+    return sampling;
+}
+
+void panoramaRowsFinal(PanoramaSampling& sampling, int32_t rows)
+{
+    // Waking a waiting thread costs the decoder a system call: every 32 rows is often enough to
+    // keep the sampling close behind, and the last row always wakes it.
+    constexpr int32_t ROWS_A_WAKE = 32;
+    sampling.rowsFinal.store(rows, std::memory_order_release);
+    if (rows % ROWS_A_WAKE == 0 || rows >= sampling.panorama.height)
+        sampling.rowsFinal.notify_all();
+}
+
+std::array<Picture, FACE_COUNT> finishPanoramaSampling(PanoramaSampling& sampling)
+{
+    runTasks(sampling);
+    for (std::thread& worker : sampling.workers)
+        worker.join();
+    sampling.workers.clear();
+    return std::move(sampling.faces);
+}
+
+std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size)
+{
+    Picture reduced;
+    if (tooWide(panorama.width, size)) {
+        const int32_t wanted = panoramaWidthFor(size);
+        const int64_t height = std::max<int64_t>(1, (static_cast<int64_t>(panorama.height) * wanted + panorama.width / 2) / panorama.width);
+        reduced = resized(panorama, wanted, static_cast<int32_t>(height));
+    }
+    const Picture& source = reduced.width > 0 ? reduced : panorama;
+    const PanoramaSamplingHandle sampling = startPanoramaSampling(source, size);
+    panoramaRowsFinal(*sampling, source.height);
+    return finishPanoramaSampling(*sampling);
+}

@@ -1,0 +1,201 @@
+#include "resampling/panorama_task.h"
+
+#include "resampling/pixel_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+// floor and ceil for the texel tables, which take them several times a texel: without SSE4.1
+// the library's are calls, and they cost as much as all the rest of building the tables.
+int32_t floorOf(double value)
+{
+    const int32_t truncated = static_cast<int32_t>(value);
+    return truncated - (value < truncated ? 1 : 0);
+}
+
+int32_t ceilOf(double value)
+{
+    const int32_t truncated = static_cast<int32_t>(value);
+    return truncated + (value > truncated ? 1 : 0);
+}
+
+// The first and last panorama rows a texel takes a share of, rows beyond the top and bottom held
+// at those.
+int32_t firstRowOf(const TexelRows& texel, int32_t h) { return std::clamp(floorOf(texel.y0), 0, h - 1); }
+int32_t lastRowOf(const TexelRows& texel, int32_t h) { return std::clamp(ceilOf(texel.y1) - 1, 0, h - 1); }
+
+// A buffer of count entries, its old contents dropped: one too small is freed before the new one
+// is taken, so growing never holds both.
+template <typename T>
+void resizeInPlace(std::vector<T>& buffer, size_t count)
+{
+    if (buffer.capacity() < count)
+        buffer = std::vector<T>();
+    buffer.resize(count);
+}
+
+// Columns counted from half a turn before the face's centre, each box moved by whole turns to
+// start within one turn of there. The boxes then cover [first, end): under a turn for a side
+// face, which needs only those columns summed; else the whole row, with wrapping. Sets the
+// window the rows are summed over; returns its first column, counted from that reference.
+int32_t placeWindow(TaskState& state, std::vector<Footprint>& prints, const FaceFrame& frame, int32_t w)
+{
+    const int32_t reference = floorOf(panoramaColumn(faceCentre(frame), w)) - w / 2;
+    double first = INFINITY, end = -INFINITY;
+    for (Footprint& print : prints) {
+        // In double, so a box starting at the reference never lands a rounding below it.
+        const double shift = reference + floorOf((static_cast<double>(print[LEFT]) - reference) / w) * static_cast<double>(w);
+        print[LEFT] = static_cast<float>(print[LEFT] - shift);
+        print[RIGHT] = static_cast<float>(print[RIGHT] - shift);
+        first = std::min(first, static_cast<double>(print[LEFT]));
+        end = std::max(end, static_cast<double>(print[RIGHT]));
+    }
+    int32_t windowStart = floorOf(first);
+    state.windowLength = ceilOf(end) - windowStart;
+    state.wraps = state.windowLength > w;
+    if (state.wraps) {
+        windowStart = 0;
+        state.windowLength = w;
+    }
+    state.startColumn = ((reference + windowStart) % w + w) % w;
+    state.windowPixels.resize(state.startColumn + state.windowLength > w ? static_cast<size_t>(state.windowLength) * 3 : 0);
+    return windowStart;
+}
+
+// Each texel's rows and scale, and the window edges of its box (or of its face column's).
+void tableTexels(TaskState& state, const std::vector<Footprint>& prints, int32_t n, int32_t windowStart)
+{
+    const int32_t length = state.windowLength;
+    const auto edgeAt = [&](float x) {
+        x -= static_cast<float>(windowStart);
+        // x >= 0, so truncation is the floor; an edge on the window's last boundary is the whole
+        // of its last pixel, unless the box wraps on past it.
+        int32_t column = static_cast<int32_t>(x);
+        if (column == length && !state.wraps)
+            --column;
+        return WindowEdge{column, x - static_cast<float>(column)};
+    };
+    resizeInPlace(state.texels, prints.size());
+    for (size_t i = 0; i < prints.size(); ++i) {
+        const Footprint& print = prints[i];
+        state.texels[i] = {print[TOP], print[BOTTOM], 1.0f / ((print[RIGHT] - print[LEFT]) * (print[BOTTOM] - print[TOP])),
+                           static_cast<int32_t>(i % static_cast<size_t>(n))};
+    }
+    // A side face's texels share their face column's columns, so only the first row's are kept.
+    const size_t edgeCount = state.byFaceColumn ? std::min(prints.size(), static_cast<size_t>(n)) : prints.size();
+    resizeInPlace(state.edges, edgeCount * 2);
+    for (size_t i = 0; i < edgeCount; ++i) {
+        state.edges[i * 2] = edgeAt(prints[i][LEFT]);
+        state.edges[i * 2 + 1] = edgeAt(prints[i][RIGHT]);
+    }
+}
+
+// The texels by their first row (a counting sort), and the task's first and last rows.
+void orderByFirstRow(TaskState& state, int32_t h)
+{
+    state.firstAt.assign(static_cast<size_t>(h) + 1, 0);
+    for (const TexelRows& texel : state.texels)
+        ++state.firstAt[static_cast<size_t>(firstRowOf(texel, h)) + 1];
+    for (size_t y = 1; y < state.firstAt.size(); ++y)
+        state.firstAt[y] += state.firstAt[y - 1];
+    resizeInPlace(state.byFirstRow, state.texels.size());
+    std::vector<uint32_t>& placed = state.placed;
+    placed.assign(state.firstAt.begin(), state.firstAt.end() - 1);
+    for (uint32_t i = 0; i < state.texels.size(); ++i)
+        state.byFirstRow[placed[static_cast<size_t>(firstRowOf(state.texels[i], h))]++] = i;
+    state.nextRow = state.texels.empty() ? h : firstRowOf(state.texels[state.byFirstRow.front()], h);
+    state.bottom = -1;
+    state.active.clear();
+    for (const TexelRows& texel : state.texels)
+        state.bottom = std::max(state.bottom, lastRowOf(texel, h));
+}
+
+}  // namespace
+
+void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n)
+{
+    const FaceFrame frame = faceFrame(task.face);
+    state.byFaceColumn = facesUpright(frame);
+    std::vector<Footprint>& prints = state.sums;
+    resizeInPlace(prints, static_cast<size_t>(task.endRow - task.firstRow) * static_cast<size_t>(n));
+    faceFootprints(frame, n, task.firstRow, task.endRow, panorama.width, panorama.height, prints);
+    const int32_t windowStart = placeWindow(state, prints, frame, panorama.width);
+    tableTexels(state, prints, n, windowStart);
+    orderByFirstRow(state, panorama.height);
+
+    std::fill(state.sums.begin(), state.sums.end(), Lanes{});
+    // running[k] sums window columns [0, k) (exact in a float below 2^24, which 8192 columns of
+    // 255 stay under) and values[k] is column k.
+    state.running.resize(static_cast<size_t>(state.windowLength) + 1);
+    state.values.resize(static_cast<size_t>(state.windowLength));
+    state.columnSums.resize(state.byFaceColumn ? static_cast<size_t>(n) : 0);
+}
+
+void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out)
+{
+    const int32_t w = panorama.width;
+    const int32_t h = panorama.height;
+    const int32_t length = state.windowLength;
+    // The sum over a box's columns, each end by its share; a right edge past the window's end (a
+    // box wrapping round) takes the whole row once more.
+    const auto columnsSum = [&](const WindowEdge* edges) {
+        const WindowEdge& left = edges[0];
+        WindowEdge right = edges[1];
+        float turns = 0;
+        if (right.column >= length) {
+            right.column -= length;
+            turns = 1;
+        }
+        const size_t l = static_cast<size_t>(left.column);
+        const size_t r = static_cast<size_t>(right.column);
+        const Lanes toRight = turns * state.running[static_cast<size_t>(length)] + state.running[r] + right.fraction * state.values[r];
+        const Lanes toLeft = state.running[l] + left.fraction * state.values[l];
+        return toRight - toLeft;
+    };
+    for (; state.nextRow <= state.bottom && state.nextRow < rowsFinal; ++state.nextRow) {
+        const int32_t y = state.nextRow;
+        const uint8_t* row = panorama.rgb + byteIndex(w, 0, y);
+        const uint8_t* pixel = row + static_cast<size_t>(state.startColumn) * 3;
+        if (!state.windowPixels.empty()) {
+            const int32_t beforeEdge = w - state.startColumn;
+            std::copy_n(pixel, static_cast<size_t>(beforeEdge) * 3, state.windowPixels.begin());
+            std::copy_n(row, static_cast<size_t>(length - beforeEdge) * 3, state.windowPixels.begin() + static_cast<std::ptrdiff_t>(beforeEdge) * 3);
+            pixel = state.windowPixels.data();
+        }
+        // The total in whole numbers, whose additions chain in a cycle each, not a float's four.
+        WholeLanes total{};
+        for (size_t k = 0; k < static_cast<size_t>(length); ++k, pixel += 3) {
+            const WholeLanes value{pixel[0], pixel[1], pixel[2], 0};
+            total += value;
+            state.values[k] = __builtin_convertvector(value, Lanes);
+            state.running[k + 1] = __builtin_convertvector(total, Lanes);
+        }
+        if (state.byFaceColumn)
+            for (size_t x = 0; x * 2 < state.edges.size(); ++x)
+                state.columnSums[x] = columnsSum(state.edges.data() + x * 2);
+        state.active.insert(state.active.end(), state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y)],
+                            state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y) + 1]);
+        // The row's extent, the rows beyond the top and bottom counting as the edge rows.
+        const float rowTop = y == 0 ? -INFINITY : static_cast<float>(y);
+        const float rowBottom = y == h - 1 ? INFINITY : static_cast<float>(y + 1);
+        size_t kept = 0;
+        for (const uint32_t i : state.active) {
+            const TexelRows& texel = state.texels[i];
+            const float share = std::min(texel.y1, rowBottom) - std::max(texel.y0, rowTop);
+            Lanes& sum = state.sums[i];
+            sum += share * (state.byFaceColumn ? state.columnSums[static_cast<size_t>(texel.faceColumn)]
+                                               : columnsSum(state.edges.data() + static_cast<size_t>(i) * 2));
+            if (texel.y1 > rowBottom) {
+                state.active[kept++] = i;
+                continue;
+            }
+            uint8_t* to = out.rgb.data() + (static_cast<size_t>(task.firstRow) * static_cast<size_t>(n) + i) * 3;
+            for (int c = 0; c < 3; ++c)
+                to[c] = rounded(sum[c] * texel.scale);
+        }
+        state.active.resize(kept);
+    }
+}
