@@ -16,22 +16,6 @@ constexpr int32_t MARGIN = 4;
 constexpr int32_t GRID_STEP = 8;
 constexpr int32_t CHANNEL_TOLERANCE = 2;
 
-// Three levels per channel, far apart, so that even a blurred sample cannot pass for another colour.
-constexpr int32_t LEVELS[3] = {0x10, 0x80, 0xF0};
-
-std::vector<Rgb> makePalette()
-{
-    std::vector<Rgb> palette;
-    for (int32_t r : LEVELS)
-        for (int32_t g : LEVELS)
-            for (int32_t b : LEVELS) {
-                // Magenta is what a missing face shows; no quadrant may look like it.
-                if (!(r == 0xF0 && g == 0x10 && b == 0xF0))
-                    palette.push_back({r, g, b});
-            }
-    return palette;
-}
-
 bool isMissing(const std::vector<SkyFace>& missing, int32_t face)
 {
     return std::find(missing.begin(), missing.end(), face) != missing.end();
@@ -47,17 +31,10 @@ Rgb colourAt(const View& view, double x, double y, const std::vector<SkyFace>& m
     if (isMissing(missing, hit.face))
         return MISSING_FACE;
     // t = 1 is the top edge of the picture and s = 0 its left edge.
-    const int32_t quadrant = (hit.t > 0.5 ? 0 : 2) + (hit.s < 0.5 ? 0 : 1);
-    return quadrantColour(hit.face, quadrant);
+    return quadrantColour(hit.face, quadrantAt(hit.s, hit.t));
 }
 
 }  // namespace
-
-Rgb quadrantColour(int32_t face, int32_t quadrant)
-{
-    static const std::vector<Rgb> palette = makePalette();
-    return palette[static_cast<size_t>(face * 4 + quadrant)];
-}
 
 void writeTestSky(const std::string& folder, const std::vector<SkyFace>& leftOut)
 {
@@ -65,9 +42,7 @@ void writeTestSky(const std::string& folder, const std::vector<SkyFace>& leftOut
         if (isMissing(leftOut, face))
             continue;
         const BmpFixture picture = picture24(FACE_PICTURE_SIZE, FACE_PICTURE_SIZE, [face](int32_t x, int32_t y) {
-            const int32_t quadrant = (y < FACE_PICTURE_SIZE / 2 ? 0 : 2) + (x < FACE_PICTURE_SIZE / 2 ? 0 : 1);
-            const Rgb colour = quadrantColour(face, quadrant);
-            return static_cast<uint32_t>(colour[0] << 16 | colour[1] << 8 | colour[2]);
+            return rgbWord(quadrantColour(face, quadrantOfPixel(x, y, FACE_PICTURE_SIZE)));
         });
         writeFileBytes(folder + "/" + SKY_FACES[face].fileName, encodeBmp(picture));
     }

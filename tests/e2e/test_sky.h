@@ -1,9 +1,9 @@
 #pragma once
-// The sky the end-to-end tests show the viewer: each face split into four quadrants of colours no
-// other quadrant has, so that any pixel of a frame tells which face the viewer drew there and which
-// way up. The expected frame comes from the cube table (SKY_CUBE) and the viewer's projection.
+// The quadrant sky shown to the viewer as files, and the frame it should show: the expected frame
+// comes from the cube table (SKY_CUBE) and the viewer's projection.
 #include "e2e/x_session.h"
 #include "sky/sky.h"
+#include "support/quadrant_sky.h"
 
 #include <cstdint>
 #include <string>
@@ -11,9 +11,6 @@
 
 constexpr int32_t FACE_PICTURE_SIZE = 512;  // fills the viewer's face image exactly
 constexpr Rgb MISSING_FACE = {255, 0, 255};  // magenta
-
-// Colour of quadrant (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) of a face's picture.
-Rgb quadrantColour(int32_t face, int32_t quadrant);
 
 // Writes the six faces as 24-bit BMP files into folder, leaving out the faces listed.
 void writeTestSky(const std::string& folder, const std::vector<SkyFace>& leftOut = {});

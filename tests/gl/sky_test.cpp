@@ -1,12 +1,13 @@
-// The sky box drawn on a real OpenGL context. Every face gets a picture whose four quadrants have
-// colours of their own; the expected colour of a screen pixel comes from the viewer's projection,
-// the view rotation and the cube table, so a face in the wrong place, mirrored or turned shows.
+// The sky box drawn on a real OpenGL context. Every face gets its picture of the quadrant sky; the
+// expected colour of a screen pixel comes from the viewer's projection, the view rotation and the
+// cube table, so a face in the wrong place, mirrored or turned shows.
 #include "sky/sky.h"
 
 #include "platform/image.h"
 #include "sky_view.h"
 #include "support/gl_test_window.h"
 #include "support/image_support.h"
+#include "support/quadrant_sky.h"
 #include "texture/texture.h"
 
 #include <GL/gl.h>
@@ -29,18 +30,11 @@ constexpr int32_t PICTURE_SIZE = 64;
 constexpr double MARGIN = 4.0 / PICTURE_SIZE;
 constexpr int32_t TOLERANCE = 3;  // per channel, for rounding in the rasteriser
 
-// Quadrant 0 is the picture's top-left, 1 top-right, 2 bottom-left, 3 bottom-right. Faces differ
-// by 40 in red, quadrants by 60 in green, so any confusion of either is far beyond the tolerance.
-Rgb quadrantColour(int32_t face, int32_t quadrant)
-{
-    return {30 + 40 * face, 40 + 60 * quadrant, 220 - 35 * face};
-}
-
 // Face and quadrant read back from a colour, or nothing when it is none of them.
 std::optional<std::array<int32_t, 2>> identify(const Rgb& colour)
 {
     for (int32_t face = 0; face < FACE_COUNT; ++face) {
-        for (int32_t quadrant = 0; quadrant < 4; ++quadrant) {
+        for (int32_t quadrant = 0; quadrant < QUADRANTS; ++quadrant) {
             const Rgb expected = quadrantColour(face, quadrant);
             bool close = true;
             for (size_t c = 0; c < 3; ++c)
@@ -61,8 +55,7 @@ std::optional<Rgb> expectedColour(int32_t px, int32_t py, const View& view)
     };
     if (hit.face < 0 || nearLine(hit.s) || nearLine(hit.t))
         return std::nullopt;
-    const int32_t quadrant = (hit.t < 0.5 ? 2 : 0) + (hit.s > 0.5 ? 1 : 0);
-    return quadrantColour(hit.face, quadrant);
+    return quadrantColour(hit.face, quadrantAt(hit.s, hit.t));
 }
 
 // Compares a grid of sample pixels with the colours the geometry predicts.
@@ -105,9 +98,7 @@ uint32_t quadrantTexture(int32_t face, int32_t flags)
     const ImageLayout layout = imageLayout(image.get());
     for (int32_t y = 0; y < PICTURE_SIZE; ++y) {
         for (int32_t x = 0; x < PICTURE_SIZE; ++x) {
-            const int32_t quadrant = (y < PICTURE_SIZE / 2 ? 0 : 2) + (x < PICTURE_SIZE / 2 ? 0 : 1);
-            const Rgb colour = quadrantColour(face, quadrant);
-            const uint32_t pixel = static_cast<uint32_t>(colour[0] << 16 | colour[1] << 8 | colour[2]);
+            const uint32_t pixel = rgbWord(quadrantColour(face, quadrantOfPixel(x, y, PICTURE_SIZE)));
             std::memcpy(layout.pixels + y * layout.pitch + x * 4, &pixel, 4);
         }
     }

@@ -1,15 +1,21 @@
 #pragma once
-// Picture files made in memory for the picture reader's tests and fuzz seeds: PNG of any colour
-// type, depth and interlace (libpng), JPEG from RGB, grey or CMYK pixels (libjpeg), TGA
-// (hand-written: true colour or grey, plain or run-length, either row order) and Radiance HDR
-// (hand-written RGBE pixels, flat or run-length scanlines).
+// Picture files made in memory for the picture reader's tests, fuzz seeds, import tests and
+// benchmarks: PNG of any colour type, depth and interlace (libpng), JPEG from RGB, grey or CMYK
+// pixels (libjpeg), TGA (hand-written: true colour or grey, plain or run-length, either row order)
+// and Radiance HDR (hand-written RGBE pixels, flat or run-length scanlines); at the end, the same
+// written from a Picture into a file. PNG and BMP of a Picture have the face tool's own writers.
+#include "picture/picture.h"
+#include "support/bmp_writer.h"  // writeFileBytes
+
 #include <png.h>
 // libjpeg's header needs size_t and FILE declared first.
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -300,4 +306,61 @@ inline std::vector<uint8_t> encodeHdr(int32_t width, int32_t height, const std::
         }
     }
     return out;
+}
+
+// ---- a Picture into a file -------------------------------------------------------------------
+
+// JPEG at quality (1..100), 4:4:4 so colour edges stay sharp.
+inline std::vector<uint8_t> encodeJpeg(const Picture& picture, int quality)
+{
+    return encodeJpeg(picture.rgb, picture.width, picture.height, JCS_RGB, JpegSampling::FULL, quality, false, true);
+}
+
+inline bool writeJpeg(const Picture& picture, const std::string& path, int quality = 95)
+{
+    const std::vector<uint8_t> bytes = encodeJpeg(picture, quality);
+    return !bytes.empty() && writeFileBytes(path, bytes);
+}
+
+// 24-bit uncompressed TGA, bottom row first, as most tools write it.
+inline bool writeTga(const Picture& picture, const std::string& path)
+{
+    TgaFixture tga{picture.width, picture.height, false, false, false, {}};
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+            tga.pixels.push_back(pictureAt(picture, x, y));
+    return writeFileBytes(path, encodeTga(tga));
+}
+
+// The radiance that tone-maps to level (0..255) at exposure 0: undoes the sRGB curve, then
+// 1 - e^-x. Level 255 would need infinity; 12 comes within a level of it.
+inline double radianceFor(uint8_t level)
+{
+    const double encoded = level / 255.0;
+    const double linear = encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+    return std::min(12.0, -std::log1p(-std::min(linear, 0.999999)));
+}
+
+// Radiance HDR whose radiances tone-map back to the picture's levels, run-length scanlines.
+inline bool writeHdr(const Picture& picture, const std::string& path)
+{
+    std::vector<Rgbe> pixels;
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x) {
+            const uint32_t rgb = pictureAt(picture, x, y);
+            const double value[3] = {radianceFor(static_cast<uint8_t>(rgb >> 16)), radianceFor(static_cast<uint8_t>(rgb >> 8)),
+                                     radianceFor(static_cast<uint8_t>(rgb))};
+            const double largest = std::max({value[0], value[1], value[2]});
+            Rgbe rgbe{0, 0, 0, 0};
+            if (largest > 1e-32) {
+                int exponent = 0;
+                std::frexp(largest, &exponent);
+                for (size_t c = 0; c < 3; ++c)
+                    rgbe[c] = static_cast<uint8_t>(std::min(255.0, std::ldexp(value[c], 8 - exponent) + 0.5));
+                rgbe[3] = static_cast<uint8_t>(exponent + 128);
+            }
+            pixels.push_back(rgbe);
+        }
+    const bool runLength = picture.width >= 8 && picture.width <= 32767;
+    return writeFileBytes(path, encodeHdr(picture.width, picture.height, pixels, runLength));
 }

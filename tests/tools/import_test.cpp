@@ -10,7 +10,8 @@
 #include "resampling/resize.h"
 #include "test_sky/sky_paint.h"
 #include "support/process.h"
-#include "support/picture_files.h"
+#include "support/picture_writers.h"
+#include "support/scratch_folder.h"
 #include "picture/writers.h"
 
 #include <gtest/gtest.h>
@@ -160,19 +161,8 @@ bool writeIn(Format format, const Picture& picture, const std::string& path)
     return false;
 }
 
-class Import : public ::testing::Test {
+class Import : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir = fs::temp_directory_path() / ("import_test_" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // prefix: shell words before the program, such as limits to run it under.
     Outcome run(const std::string& arguments, const std::string& prefix = "") const
     {
@@ -207,7 +197,6 @@ protected:
         return loaded(out);
     }
 
-    fs::path dir;
     std::string lastSummary;
 };
 
@@ -632,7 +621,7 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
          "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)"},
         {"incomplete", [&](const fs::path& s) { sixFaces(s); fs::remove(s / "f_back.png"); }, "source", "source",
          "found f_up f_down f_right f_left f_front, missing f_bk/back"},
-        {"not a picture", [&](const fs::path& s) { sixFaces(s); writeAllBytes((s / "f_left.png").string(), {'h', 'i'}); },
+        {"not a picture", [&](const fs::path& s) { sixFaces(s); writeFileBytes((s / "f_left.png").string(), {'h', 'i'}); },
          "source", "source/f_left.png", "not a picture"},
         {"cut short", [&](const fs::path& s) { sixFaces(s); fs::resize_file(s / "f_right.png", 200); }, "source",
          "source/f_right.png", "cut short"},
@@ -647,7 +636,7 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
          "6 x 8 is not a 4 x 3 cross (4:3, width divisible by 4)"},
         {"over 32768 a side", [&](const fs::path& s) { png(s, "w.png", 40000, 1); }, "source/w.png", "source/w.png",
          "over 32768 pixels on a side (40000 x 1)"},
-        {"over 1 GiB decoded", [&](const fs::path& s) { fs::create_directories(s); writeAllBytes((s / "big.png").string(), pngHeaderOnly(20000, 20000)); },
+        {"over 1 GiB decoded", [&](const fs::path& s) { fs::create_directories(s); writeFileBytes((s / "big.png").string(), pngHeaderOnly(20000, 20000)); },
          "source/big.png", "source/big.png", "over 1 GiB decoded (20000 x 20000)"},
         {"a folder as a cross", [&](const fs::path& s) { sixFaces(s); }, "source --layout cross", "source",
          "a folder, and --layout cross or equirect takes one picture"},
@@ -662,7 +651,7 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
             fs::remove_all(out);
             if (outputExists) {
                 fs::create_directories(out);
-                writeAllBytes((out / "keep.txt").string(), {'k'});
+                writeFileBytes((out / "keep.txt").string(), {'k'});
             }
             const std::map<std::string, std::string> before = snapshot(out);
             const std::string argument = (dir / c.argument).string();
@@ -750,8 +739,8 @@ TEST_F(Import, FacesAlreadyThereAreKeptUnlessForced)
     ASSERT_EQ(run("export " + quoted(sky) + " " + quoted(dir / "cubemap") + " --layout cubemap").status, 0);
     const fs::path out = dir / "out";
     fs::create_directories(out);
-    writeAllBytes((out / "skyup.bmp").string(), {'o', 'l', 'd'});
-    writeAllBytes((out / "skybk.bmp").string(), {'o', 'l', 'd'});
+    writeFileBytes((out / "skyup.bmp").string(), {'o', 'l', 'd'});
+    writeFileBytes((out / "skybk.bmp").string(), {'o', 'l', 'd'});
     const std::map<std::string, std::string> before = snapshot(out);
     const Outcome refused = run("import " + quoted(dir / "cubemap") + " " + quoted(out));
     EXPECT_EQ(refused.status, 1);
@@ -779,16 +768,16 @@ TEST_F(Import, AWriteThatFailsPartWayLeavesTheOutputAsItWas)
     // out, folder is a folder.
     const auto oldFaces = [](const fs::path& out, const std::string& missing, const std::string& folder, bool folderHoldsAFile) {
         fs::create_directories(out);
-        writeAllBytes((out / "keep.txt").string(), {'k'});
+        writeFileBytes((out / "keep.txt").string(), {'k'});
         for (const SkyFaceName& face : SKY_FACES) {
             const std::string name = face.fileName;
             if (name == folder)
                 fs::create_directories(out / name);
             else if (name != missing)
-                writeAllBytes((out / name).string(), std::vector<uint8_t>(name.begin(), name.end()));
+                writeFileBytes((out / name).string(), std::vector<uint8_t>(name.begin(), name.end()));
         }
         if (folderHoldsAFile)
-            writeAllBytes((out / folder / "inside.txt").string(), {'i'});
+            writeFileBytes((out / folder / "inside.txt").string(), {'i'});
     };
     const std::string sizeLimit = "trap '' XFSZ; ulimit -f 100; ";  // 51200 bytes; a face is 786486
     struct FailedWriteCase {

@@ -5,6 +5,7 @@
 #include "support/bmp_writer.h"
 #include "support/picture_writers.h"
 #include "support/process.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -791,23 +792,14 @@ TEST(PictureRead, SizeLimitsAtTheirEdges)
 
 // ---- files ----------------------------------------------------------------------------------
 
-class PictureFiles : public ::testing::Test {
+class PictureFiles : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::temp_directory_path() /
-                 ("picture_read_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     std::string save(const std::string& name, const std::vector<uint8_t>& bytes)
     {
-        const std::string path = (folder / name).string();
+        const std::string path = (dir / name).string();
         EXPECT_TRUE(writeFileBytes(path, bytes));
         return path;
     }
-    std::filesystem::path folder;
 };
 
 TEST_F(PictureFiles, TgaIsTakenByItsExtension)
@@ -827,8 +819,8 @@ TEST_F(PictureFiles, TgaIsTakenByItsExtension)
 
 TEST_F(PictureFiles, FileErrors)
 {
-    EXPECT_EQ(readPicture((folder / "absent.png").string()).error, "missing");
-    EXPECT_EQ(readPicture(folder.string()).error, "cannot open");
+    EXPECT_EQ(readPicture((dir / "absent.png").string()).error, "missing");
+    EXPECT_EQ(readPicture(dir.string()).error, "cannot open");
     EXPECT_EQ(readPicture(save("empty.png", {})).error, "not a picture");
     const Picture picture = gradientPicture(3, 2);
     expectPicture(readPicture(save("face.bmp", bmpOf(picture))), picture, 0);
@@ -843,10 +835,10 @@ TEST_F(PictureFiles, FileErrors)
 TEST_F(PictureFiles, SkyfaceImportsACrossJpegWithExtraneousBytes)
 {
     const std::string cross = save("cross.jpg", withExtraneousBytes(rgbJpeg(gradientPicture(256, 192))));
-    const Outcome outcome = runProgram(SKYFACE_PATH, "import " + quoted(cross) + " " + quoted((folder / "faces").string()), folder);
+    const Outcome outcome = runProgram(SKYFACE_PATH, "import " + quoted(cross) + " " + quoted((dir / "faces").string()), dir);
     EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
     EXPECT_NE(outcome.out.find("extraneous bytes before a marker"), std::string::npos) << outcome.out;
-    EXPECT_TRUE(std::filesystem::exists(folder / "faces" / "skyup.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "faces" / "skyup.bmp"));
 }
 
 // Inputs the fuzzer (or a bug report) turned up, each with the result it must give.

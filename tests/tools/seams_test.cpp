@@ -7,6 +7,7 @@
 #include "test_sky/sky_paint.h"
 
 #include "support/process.h"
+#include "support/scratch_folder.h"
 #include "picture/writers.h"
 
 #include <gtest/gtest.h>
@@ -287,17 +288,8 @@ ChangeLine splitFigures(const std::string& line)
     return split;
 }
 
-class Seams : public ::testing::Test {
+class Seams : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("seams_test_" + std::to_string(getpid()) + "_" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Writes the faces as BMP files into dir/name and runs skyface check there.
     Outcome check(const Faces& faces, const std::string& name) const
     {
@@ -310,7 +302,6 @@ protected:
         return checked;
     }
 
-    fs::path dir;
 };
 
 // The lines after the six face lines.

@@ -6,6 +6,7 @@
 #include "support/process.h"
 #include "support/bmp_writer.h"
 #include "support/cube_edges.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -115,19 +116,8 @@ std::string line(int face, const std::string& status)
     return name + " " + SKY_FACES[face].fileName + "  " + status;
 }
 
-class Skyface : public ::testing::Test {
+class Skyface : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir = fs::temp_directory_path() / ("skyface_test_" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // skyface with these arguments (shell words), in workingDir if one is given.
     Outcome run(const std::string& arguments, const fs::path& workingDir = {}) const
     {
@@ -143,7 +133,6 @@ protected:
         return sky;
     }
 
-    fs::path dir;
 };
 
 // --- check --------------------------------------------------------------------------------------
