@@ -10,7 +10,7 @@
 #include "import/import.h"
 #include "resampling/panorama_export.h"
 #include "test_sky/sky_paint.h"
-#include "support/picture_files.h"
+#include "support/picture_writers.h"
 #include "picture/writers.h"
 
 #include <benchmark/benchmark.h>
