@@ -12,12 +12,14 @@
 
 namespace {
 
+// The scales that make the cross smaller: every one but full size.
 std::string scalesText()
 {
-    std::string text;
-    for (size_t i = 1; i < std::size(CROSS_SCALES); ++i)
-        text += (i == 1 ? "" : i + 1 == std::size(CROSS_SCALES) ? " or " : ", ") + std::to_string(CROSS_SCALES[i]);
-    return text;
+    std::vector<std::string> scales;
+    for (const int32_t scale : CROSS_SCALES)
+        if (scale > 1)
+            scales.push_back(std::to_string(scale));
+    return choicesText(scales);
 }
 
 }  // namespace
@@ -49,6 +51,14 @@ std::string usageText()
            "       skyface help\n"
            "exit status: 0 every face loaded whole, 1 not (or a file could not be written, or check suggests\n"
            "         a change), 2 usage error\n";
+}
+
+std::string choicesText(const std::vector<std::string>& choices)
+{
+    std::string text;
+    for (size_t i = 0; i < choices.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+    return text;
 }
 
 int usageError(const std::string& command, const std::string& problem)

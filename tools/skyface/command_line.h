@@ -33,6 +33,9 @@ struct CommandLine {
 // problem; an option given twice keeps its last value.
 CommandLine parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
 
+// "a, b or c": the choices an option takes, for usage and errors.
+std::string choicesText(const std::vector<std::string>& choices);
+
 // A whole number from least to most written in decimal, or false.
 bool parseWholeNumber(const std::string& text, int64_t least, int64_t most, int64_t& number);
 

@@ -15,10 +15,10 @@ namespace {
 
 std::string scaleProblem()
 {
-    std::string text = "--scale takes ";
-    for (size_t i = 0; i < std::size(CROSS_SCALES); ++i)
-        text += (i == 0 ? "" : i + 1 == std::size(CROSS_SCALES) ? " or " : ", ") + std::to_string(CROSS_SCALES[i]);
-    return text;
+    std::vector<std::string> scales;
+    for (const int32_t scale : CROSS_SCALES)
+        scales.push_back(std::to_string(scale));
+    return "--scale takes " + choicesText(scales);
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ namespace {
 
 std::string layoutChoices()
 {
-    std::string text;
-    for (size_t i = 0; i < std::size(EXPORT_LAYOUT_NAMES); ++i)
-        text += (i == 0 ? "" : i + 1 == std::size(EXPORT_LAYOUT_NAMES) ? " or " : ", ") + std::string(EXPORT_LAYOUT_NAMES[i].name);
-    return text;
+    std::vector<std::string> names;
+    for (const auto& layout : EXPORT_LAYOUT_NAMES)
+        names.push_back(layout.name);
+    return choicesText(names);
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ bool parseExposure(const std::string& text, double& exposure)
 
 std::string layoutChoices()
 {
-    std::string text;
-    for (size_t i = 0; i < std::size(IMPORT_LAYOUT_NAMES); ++i)
-        text += (i == 0 ? "" : i + 1 == std::size(IMPORT_LAYOUT_NAMES) ? " or " : ", ") + std::string(IMPORT_LAYOUT_NAMES[i].name);
-    return text;
+    std::vector<std::string> names;
+    for (const auto& layout : IMPORT_LAYOUT_NAMES)
+        names.push_back(layout.name);
+    return choicesText(names);
 }
 
 }  // namespace
