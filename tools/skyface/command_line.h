@@ -1,6 +1,7 @@
 #pragma once
 // What every skyface command shares: its exit statuses, the one-line usage error and the loop
 // over its arguments, so each command states only its own options and what its operands are.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -35,6 +36,25 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, const std::ve
 
 // "a, b or c": the choices an option takes, for usage and errors.
 std::string choicesText(const std::vector<std::string>& choices);
+
+// The entry of a table of named choices (records with a name) that name names, or null; and the
+// choices as choicesText writes them.
+template <typename Named, size_t count>
+const Named* namedIn(const Named (&table)[count], const std::string& name)
+{
+    for (const Named& entry : table)
+        if (name == entry.name)
+            return &entry;
+    return nullptr;
+}
+template <typename Named, size_t count>
+std::string namesIn(const Named (&table)[count])
+{
+    std::vector<std::string> names;
+    for (const Named& entry : table)
+        names.push_back(entry.name);
+    return choicesText(names);
+}
 
 // A whole number from least to most written in decimal, or false.
 bool parseWholeNumber(const std::string& text, int64_t least, int64_t most, int64_t& number);

@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string layoutChoices()
-{
-    std::vector<std::string> names;
-    for (const auto& layout : EXPORT_LAYOUT_NAMES)
-        names.push_back(layout.name);
-    return choicesText(names);
-}
 
 }  // namespace
 
@@ -31,12 +24,11 @@ int exportCommand(const CommandArguments& args)
     if (line.operands.size() != 2)
         return usageError("export", "takes DIR and OUT");
     if (!line.has("--layout"))
-        return usageError("export", "needs --layout " + layoutChoices());
+        return usageError("export", "needs --layout " + namesIn(EXPORT_LAYOUT_NAMES));
     const std::string& name = line.values.at("--layout");
-    const auto named = std::find_if(std::begin(EXPORT_LAYOUT_NAMES), std::end(EXPORT_LAYOUT_NAMES),
-                                    [&](const ExportLayoutName& layout) { return name == layout.name; });
-    if (named == std::end(EXPORT_LAYOUT_NAMES))
-        return usageError("export", "--layout takes " + layoutChoices() + ", not " + name);
+    const ExportLayoutName* named = namedIn(EXPORT_LAYOUT_NAMES, name);
+    if (named == nullptr)
+        return usageError("export", "--layout takes " + namesIn(EXPORT_LAYOUT_NAMES) + ", not " + name);
     const ExportLayout layout = named->layout;
     if (layout == ExportLayout::Equirect && size % 2 != 0)
         return usageError("export", "--size of a panorama is its width and must be even, not " + std::to_string(size));

@@ -20,13 +20,6 @@ bool parseExposure(const std::string& text, double& exposure)
     return !text.empty() && end == text.c_str() + text.size() && std::isfinite(exposure) && std::abs(exposure) <= MOST_EXPOSURE;
 }
 
-std::string layoutChoices()
-{
-    std::vector<std::string> names;
-    for (const auto& layout : IMPORT_LAYOUT_NAMES)
-        names.push_back(layout.name);
-    return choicesText(names);
-}
 
 }  // namespace
 
@@ -43,10 +36,9 @@ int importCommand(const CommandArguments& args)
         return usageError("import", "--exposure takes a number of EV between -64 and 64, not " + line.values.at("--exposure"));
     if (line.has("--layout")) {
         const std::string& name = line.values.at("--layout");
-        const auto named = std::find_if(std::begin(IMPORT_LAYOUT_NAMES), std::end(IMPORT_LAYOUT_NAMES),
-                                        [&](const ImportLayoutName& layout) { return name == layout.name; });
-        if (named == std::end(IMPORT_LAYOUT_NAMES))
-            return usageError("import", "--layout takes " + layoutChoices() + ", not " + name);
+        const ImportLayoutName* named = namedIn(IMPORT_LAYOUT_NAMES, name);
+        if (named == nullptr)
+            return usageError("import", "--layout takes " + namesIn(IMPORT_LAYOUT_NAMES) + ", not " + name);
         options.layout = named->layout;
     }
     if (line.operands.size() != 2)
