@@ -3,14 +3,7 @@
 #include "skyface/command_line.h"
 #include "skyface/commands.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
-
-namespace {
-
-
-}  // namespace
 
 int exportCommand(const CommandArguments& args)
 {

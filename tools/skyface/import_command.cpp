@@ -3,11 +3,9 @@
 #include "skyface/command_line.h"
 #include "skyface/commands.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 
 namespace {
 
