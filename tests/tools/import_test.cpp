@@ -2,6 +2,7 @@
 // imported and compared with the test sky's own faces; the resampling underneath called directly
 // where a small picture says more than a whole sky; and every refusal leaving the output untouched.
 #include "layouts/cross.h"
+#include "layouts/engine_families.h"
 #include "decoders/face_load.h"
 #include "import/import.h"
 #include "decoders/picture_read.h"
@@ -82,22 +83,25 @@ std::array<Picture, FACE_COUNT> testSky(int32_t size)
     return faces;
 }
 
-// A cube-map file of the test sky made straight from OpenGL's table, not from the importer's
-// placements: each pixel looks along its cube-map direction and takes the test sky's texel there.
-Picture cubeMapFile(const CubeMapFace& cubeFace, const std::array<Picture, FACE_COUNT>& sky)
+// A file of an engine's family, of the test sky, made from the engine's geometry, not from the
+// importer's placements: each pixel looks along its direction in the engine's world, seen as the
+// engine's first view shows it, and takes the test sky's texel there.
+Picture engineFile(const EngineFamily& family, int32_t file, const std::array<Picture, FACE_COUNT>& sky)
 {
+    const EngineFile& geometry = family.files[file];
     const int32_t n = sky[0].width;
-    Picture file = makePicture(n, n, 0);
+    Picture picture = makePicture(n, n, 0);
     for (int32_t j = 0; j < n; ++j)
         for (int32_t i = 0; i < n; ++i) {
-            const double sc = 2 * (i + 0.5) / n - 1;
-            const double tc = 2 * (j + 0.5) / n - 1;
-            const FaceHit hit = faceHit(cubeFace.major + sc * cubeFace.sAxis + tc * cubeFace.tAxis);
+            const double across = 2 * (i + 0.5) / n - 1;
+            const double down = 2 * (j + 0.5) / n - 1;
+            const Vec3 direction = geometry.centre + across * geometry.right + (-down) * geometry.up;
+            const FaceHit hit = faceHit(engineToViewer(family, direction));
             const int32_t x = std::min(n - 1, static_cast<int32_t>(hit.s * n));
             const int32_t y = std::min(n - 1, static_cast<int32_t>((1 - hit.t) * n));
-            setPictureAt(file, i, j, pictureAt(sky[static_cast<size_t>(hit.face)], x, y));
+            setPictureAt(picture, i, j, pictureAt(sky[static_cast<size_t>(hit.face)], x, y));
         }
-    return file;
+    return picture;
 }
 
 // Every pixel of the picture repeated as a factor x factor block.
@@ -274,11 +278,11 @@ TEST(Resample, CubeMapFilesTurnOntoTheTestSkyExactly)
 {
     const std::array<Picture, FACE_COUNT> sky = testSky(32);
     std::array<bool, FACE_COUNT> covered{};
-    for (const CubeMapFace& cubeFace : CUBE_MAP_FACES) {
-        const FacePlacement placement = placePicture(cubeFace.major, cubeFace.sAxis, cubeFace.tAxis);
+    for (int32_t file = 0; file < FACE_COUNT; ++file) {
+        const FacePlacement placement = enginePlacement(cubeMapFamily(), file);
         covered[static_cast<size_t>(placement.face)] = true;
-        const Picture face = oriented(cubeMapFile(cubeFace, sky), placement.orientation);
-        EXPECT_EQ(difference(face, sky[static_cast<size_t>(placement.face)]).most, 0) << cubeFace.shortName;
+        const Picture face = oriented(engineFile(cubeMapFamily(), file, sky), placement.orientation);
+        EXPECT_EQ(difference(face, sky[static_cast<size_t>(placement.face)]).most, 0) << CUBE_MAP_NAMES[file].shortName;
     }
     EXPECT_EQ(std::count(covered.begin(), covered.end(), true), FACE_COUNT);
 }
@@ -364,11 +368,11 @@ const FamilyCase FAMILY_CASES[] = {
     {"bare words", {"up.JPG", "down.JPG", "right.JPG", "left.JPG", "front.JPG", "back.JPG"}, false, Format::Jpeg, 40,
      "down   skydn.bmp  from down.JPG: copied"},
     {"cube map px", {"px.png", "nx.png", "py.png", "ny.png", "pz.png", "nz.png"}, true, Format::Png, 0,
-     "up     skyup.bmp  from py.png: mirrored across its top-left to bottom-right diagonal"},
+     "up     skyup.bmp  from py.png: turned a quarter turn anticlockwise"},
     {"cube map posx", {"sky_posx.hdr", "sky_negx.hdr", "sky_posy.hdr", "sky_negy.hdr", "sky_posz.hdr", "sky_negz.hdr"}, true, Format::Hdr, 4,
-     "right  skyrt.bmp  from sky_posx.hdr: mirrored left to right, tone-mapped"},
+     "left   skylf.bmp  from sky_posx.hdr: tone-mapped"},
     {"cube map upper case", {"PX.Jpeg", "NX.Jpeg", "PY.Jpeg", "NY.Jpeg", "PZ.Jpeg", "NZ.Jpeg"}, true, Format::Jpeg, 40,
-     "down   skydn.bmp  from NY.Jpeg: mirrored across its top-right to bottom-left diagonal"},
+     "down   skydn.bmp  from NY.Jpeg: turned a quarter turn clockwise"},
 };
 
 TEST_F(Import, EachNamingFamilyAndFormatGivesTheTestSkyBack)
@@ -380,7 +384,7 @@ TEST_F(Import, EachNamingFamilyAndFormatGivesTheTestSkyBack)
         fs::remove_all(source);
         fs::create_directories(source);
         for (int i = 0; i < FACE_COUNT; ++i) {
-            const Picture picture = c.cubeMap ? cubeMapFile(CUBE_MAP_FACES[i], sky) : sky[static_cast<size_t>(i)];
+            const Picture picture = c.cubeMap ? engineFile(cubeMapFamily(), i, sky) : sky[static_cast<size_t>(i)];
             ASSERT_TRUE(writeIn(c.format, picture, (source / c.names[static_cast<size_t>(i)]).string()));
         }
         const std::array<Picture, FACE_COUNT> faces = imported(source);
@@ -504,11 +508,12 @@ TEST_F(Import, ExportThenImportGivesTheFacesBack)
         if (c.mostMean > 0)
             std::printf("export %s, import: mean error %.3f levels of 255\n", c.layout, mean);
     }
-    // The cube-map files are OpenGL's, not just the importer's inverse.
+    // The cube-map files are as the engines show them, not just the importer's inverse.
     const std::array<Picture, FACE_COUNT> sky512 = loaded(sky);
-    for (const CubeMapFace& cubeFace : CUBE_MAP_FACES) {
-        const PictureRead file = readPicture((dir / "cubemap" / (std::string(cubeFace.shortName) + ".png")).string());
-        EXPECT_EQ(difference(file.picture, cubeMapFile(cubeFace, sky512)).most, 0) << cubeFace.shortName;
+    for (int32_t file = 0; file < FACE_COUNT; ++file) {
+        const std::string name = std::string(CUBE_MAP_NAMES[file].shortName) + ".png";
+        const PictureRead read = readPicture((dir / "cubemap" / name).string());
+        EXPECT_EQ(difference(read.picture, engineFile(cubeMapFamily(), file, sky512)).most, 0) << name;
     }
 }
 
@@ -837,7 +842,7 @@ TEST_F(Import, UsageErrorsSayWhatIsWrongThenTheUsage)
         {"import " + s + " out --exposure", "skyface import: --exposure needs a value"},
         {"import " + s + " out --exposure bright", "skyface import: --exposure takes a number of EV between -64 and 64, not bright"},
         {"import " + s + " out --quick", "skyface import: unknown option --quick"},
-        {"export " + s + " out", "skyface export: needs --layout cubemap, cross or equirect"},
+        {"export " + s + " out", "skyface export: needs --layout cubemap, cross or equirect, or --family NAME"},
         {"export " + s + " out --layout equirect --size 1001", "skyface export: --size of a panorama is its width and must be even, not 1001"},
         {"export " + s + " out --layout cross --size 0", "skyface export: --size takes a whole number from 1 to 32768, not 0"},
     };

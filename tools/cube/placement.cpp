@@ -2,17 +2,6 @@
 
 #include <cmath>
 
-// sc and tc of OpenGL's table as world axes: +X takes sc = -z, tc = -y; -X sc = +z, tc = -y; +Y sc =
-// +x, tc = +z; -Y sc = +x, tc = -z; +Z sc = +x, tc = -y; -Z sc = -x, tc = -y.
-const CubeMapFace CUBE_MAP_FACES[CUBE_MAP_FACE_COUNT] = {
-    {CUBE_MAP_NAMES[0].shortName, CUBE_MAP_NAMES[0].longName, {1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
-    {CUBE_MAP_NAMES[1].shortName, CUBE_MAP_NAMES[1].longName, {-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
-    {CUBE_MAP_NAMES[2].shortName, CUBE_MAP_NAMES[2].longName, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-    {CUBE_MAP_NAMES[3].shortName, CUBE_MAP_NAMES[3].longName, {0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
-    {CUBE_MAP_NAMES[4].shortName, CUBE_MAP_NAMES[4].longName, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}},
-    {CUBE_MAP_NAMES[5].shortName, CUBE_MAP_NAMES[5].longName, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
-};
-
 FacePlacement placePicture(const Vec3& centre, const Vec3& pictureRight, const Vec3& pictureDown)
 {
     FacePlacement placement{FACE_UP, {}};

@@ -1,7 +1,6 @@
 #pragma once
 // Where a picture seen from the eye goes on the viewer's cube: which face it is and which of the
-// eight turns and mirrors puts it there, derived from the cube table, never written per face. The
-// cube-map texture's six faces are one such table of pictures.
+// eight turns and mirrors puts it there, derived from the cube table, never written per face.
 #include "cube/cube_map.h"
 #include "cube/orientation.h"
 
@@ -13,15 +12,3 @@ struct FacePlacement {
     Orientation orientation;
 };
 FacePlacement placePicture(const Vec3& centre, const Vec3& pictureRight, const Vec3& pictureDown);
-
-// The six faces of an OpenGL cube-map texture (+X, -X, +Y, -Y, +Z, -Z) in the viewer's world, from
-// OpenGL's face selection table: a file's pixel (s, t), left column s = 0 and top row t = 0, looks
-// along major + (2s - 1) * sAxis + (2t - 1) * tAxis.
-struct CubeMapFace {
-    const char* shortName;  // CUBE_MAP_NAMES's: "px", as in px.png
-    const char* longName;   // "posx"
-    Vec3 major;
-    Vec3 sAxis;
-    Vec3 tAxis;
-};
-extern const CubeMapFace CUBE_MAP_FACES[CUBE_MAP_FACE_COUNT];

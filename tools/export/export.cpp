@@ -2,7 +2,6 @@
 
 #include "layouts/cross.h"
 #include "decoders/face_load.h"
-#include "cube/placement.h"
 #include "picture/writers.h"
 #include "resampling/panorama_export.h"
 #include "resampling/resize.h"
@@ -13,8 +12,34 @@
 
 namespace fs = std::filesystem;
 
-ExportResult exportSky(const std::string& dir, const std::string& out, ExportLayout layout, int32_t size)
+namespace {
+
+// The engine's six files, each the importer's placement of it undone.
+void writeEngineFiles(const std::array<Picture, FACE_COUNT>& faces, const std::string& out, const EngineFamily& family,
+                      ExportResult& result)
 {
+    for (int32_t file = 0; file < FACE_COUNT; ++file) {
+        const FacePlacement placement = enginePlacement(family, file);
+        const Orientation back = inverse(placement.orientation);
+        const std::string name = std::string(family.filePrefix) + family.files[file].words[0] + family.extension;
+        const std::string path = (fs::path(out) / name).string();
+        const Picture picture = oriented(faces[static_cast<size_t>(placement.face)], back);
+        const bool tga = std::string(family.extension) == ".tga";
+        if (!(tga ? writeTga24(picture, path) : writePng(picture, path))) {
+            result.error = path + ": cannot write";
+            return;
+        }
+        const std::string turn = orientationName(back);
+        result.lines.push_back(path + "  from " + SKY_FACES[placement.face].fileName + (turn.empty() ? "" : ", " + turn));
+    }
+}
+
+}  // namespace
+
+ExportResult exportSky(const std::string& dir, const std::string& out, const ExportRequest& request)
+{
+    const ExportLayout layout = request.layout;
+    const int32_t size = request.size;
     ExportResult result;
     std::error_code error;
     if (!fs::is_directory(dir, error)) {
@@ -49,18 +74,9 @@ ExportResult exportSky(const std::string& dir, const std::string& out, ExportLay
         return result;
     }
     fs::create_directories(out, error);
-    for (const CubeMapFace& cubeFace : CUBE_MAP_FACES) {
-        // The importer's placement of this file, undone.
-        const FacePlacement placement = placePicture(cubeFace.major, cubeFace.sAxis, cubeFace.tAxis);
-        const Orientation back = inverse(placement.orientation);
-        const std::string path = (fs::path(out) / (std::string(cubeFace.shortName) + ".png")).string();
-        if (!writePng(oriented(faces[static_cast<size_t>(placement.face)], back), path)) {
-            result.error = path + ": cannot write";
-            return result;
-        }
-        std::string line = path + "  from " + SKY_FACES[placement.face].fileName;
-        const std::string turn = orientationName(back);
-        result.lines.push_back(line + (turn.empty() ? "" : ", " + turn));
-    }
+    const EngineFamily& family = request.family != nullptr ? *request.family : cubeMapFamily();
+    writeEngineFiles(faces, out, family, result);
+    if (request.family != nullptr && result.error.empty())
+        result.loadLine = family.loadLine(out);
     return result;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The six faces as the viewer loads them, written in the layouts other tools take: the six files
-// of an OpenGL cube-map texture (px.png ... nz.png), one 4 x 3 cross as `skyface cross --no-labels`
-// draws it, or one equirectangular panorama. Importing any of them gives the faces back.
+// of a cube-map texture (px.png ... nz.png), the six files an engine's sky box loads, one 4 x 3
+// cross as `skyface cross --no-labels` draws it, or one equirectangular panorama. Importing any of
+// them (with the same --family) gives the faces back.
 #include "decoders/picture_read.h"
 #include "layouts/cross.h"
+#include "layouts/engine_families.h"
 #include "resampling/panorama_sampling.h"
 #include "texture/face_image.h"
 
@@ -26,12 +28,19 @@ constexpr int32_t DEFAULT_PANORAMA_WIDTH = panoramaWidthFor(FACE_SIZE);
 constexpr int32_t MOST_EXPORT_FACE_SIZE = MAX_PICTURE_SIDE / CROSS_COLUMNS;
 constexpr int32_t MOST_PANORAMA_WIDTH = MAX_PICTURE_SIDE;
 
-// Writes the faces of dir to out (a folder for CubeMap, else a PNG); size is the panorama width,
-// or the face size of the cube map and the cross cells (0: the default). Returns one line per
-// file written, or a one-line error in error.
+struct ExportRequest {
+    ExportLayout layout = ExportLayout::CubeMap;
+    int32_t size = 0;                      // the panorama's width, or the face size (0: the default)
+    const EngineFamily* family = nullptr;  // CubeMap only: the engine whose files to write (null: the
+                                           // cube-map names, as cubeMapFamily lays them)
+};
+
+// Writes the faces of dir to out (a folder for CubeMap, else a PNG). Returns one line per file
+// written and, for an engine's files, how that engine takes them; or a one-line error in error.
 struct ExportResult {
     std::vector<std::string> lines;
+    std::string loadLine;                   // an engine's: the material line or call that loads the files
     std::vector<std::string> faceProblems;  // status lines of faces that did not load whole
     std::string error;
 };
-ExportResult exportSky(const std::string& dir, const std::string& out, ExportLayout layout, int32_t size);
+ExportResult exportSky(const std::string& dir, const std::string& out, const ExportRequest& request);

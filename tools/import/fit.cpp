@@ -2,6 +2,8 @@
 
 #include "seams/seams.h"
 
+#include <string>
+
 std::vector<std::string> judgeAndFit(Faces& faces, bool fit)
 {
     std::array<Picture, FACE_COUNT> pictures;
@@ -28,3 +30,48 @@ std::vector<std::string> judgeAndFit(Faces& faces, bool fit)
     return changed;
 }
 
+namespace {
+
+// The faces as another family places the same files: each file's picture taken back off the face
+// this family put it on, then put where the other family puts it.
+std::array<Picture, FACE_COUNT> placedAsOther(const Faces& faces, const FamilyMatch& placed, const FamilyMatch& other)
+{
+    std::array<Picture, FACE_COUNT> pictures;
+    for (size_t face = 0; face < FACE_COUNT; ++face) {
+        const FamilyFile& wanted = other.files[face];
+        for (size_t from = 0; from < FACE_COUNT; ++from)
+            if (placed.files[from].fileName == wanted.fileName)
+                pictures[face] = oriented(oriented(faces[from].picture, inverse(placed.files[from].placement.orientation)),
+                                          wanted.placement.orientation);
+    }
+    return pictures;
+}
+
+}  // namespace
+
+std::vector<std::string> confirmFamily(const Faces& faces, const EngineFamily& family, const FolderFiles& files)
+{
+    std::array<Picture, FACE_COUNT> pictures;
+    for (size_t face = 0; face < FACE_COUNT; ++face)
+        pictures[face] = faces[face].picture;
+    const SeamJudgement judgement = judgeSeams(pictures);
+    if (judgement.verdict == SeamVerdict::JOIN || judgement.verdict == SeamVerdict::NOT_MEASURED ||
+        judgement.verdict == SeamVerdict::CANNOT_TELL)
+        return {};
+    std::vector<std::string> lines = seamLines(judgement);
+    if (judgement.verdict != SeamVerdict::CHANGE)
+        return lines;
+    std::vector<std::string> fitting;
+    for (const EngineFamily& other : ENGINE_FAMILIES) {
+        const FamilyMatch match = matchFamily(files.names, &other);
+        if (&other != &family && match.error.empty() &&
+            judgeSeams(placedAsOther(faces, files.match, match)).verdict == SeamVerdict::JOIN)
+            fitting.push_back(std::string("--family ") + other.name);
+    }
+    std::string fits;
+    for (size_t i = 0; i < fitting.size(); ++i)
+        fits += (i == 0 ? "" : i + 1 == fitting.size() ? " or " : ", ") + fitting[i];
+    lines.insert(lines.begin(), std::string("seams: the files do not join as ") + family.name + " lays them" +
+                                    (fits.empty() ? "; no family joins them" : "; they join with " + fits));
+    return lines;
+}

@@ -31,9 +31,9 @@ std::string importFaceFile(const std::string& folder, const FamilyFile& file, co
 
 }  // namespace
 
-std::string importFolder(const std::string& folder, const ImportOptions& options, Faces& faces)
+std::string importFolder(const std::string& folder, const ImportOptions& options, Faces& faces, FolderFiles& files)
 {
-    std::vector<std::string> names;
+    std::vector<std::string>& names = files.names;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
         if (entry.is_regular_file(error))
@@ -41,7 +41,8 @@ std::string importFolder(const std::string& folder, const ImportOptions& options
     if (error)
         return folder + ": cannot list the folder";
     std::sort(names.begin(), names.end());
-    const FamilyMatch match = matchFamily(names);
+    files.match = matchFamily(names, options.family);
+    const FamilyMatch& match = files.match;
     if (!match.error.empty())
         return folder + ": " + match.error;
     ReadOptions readOptions;

@@ -19,6 +19,8 @@ std::string refusal(const std::string& source, bool sourceIsFolder, const std::s
         return source + ": not a folder, and --layout folder takes one";
     if (sourceIsFolder && options.layout != ImportLayout::Detect && options.layout != ImportLayout::Folder)
         return source + ": a folder, and --layout cross or equirect takes one picture";
+    if (options.family != nullptr && !sourceIsFolder)
+        return source + ": not a folder, and --family takes a folder of the engine's six files";
     std::error_code error;
     if (fs::exists(outDir, error) && !fs::is_directory(outDir, error))
         return outDir + ": not a folder";
@@ -35,14 +37,17 @@ std::string refusal(const std::string& source, bool sourceIsFolder, const std::s
 // Judges the seams of faces read from a folder and writes them. Only names can put a face in the
 // wrong place: a cross or a panorama places every face itself. Without --fit the seams are only
 // reported, so they are judged while the faces are written.
-std::string judgeAndWrite(const std::string& outDir, Faces& faces, bool fromFolder, const ImportOptions& options,
+std::string judgeAndWrite(const std::string& outDir, Faces& faces, const FolderFiles* folder, const ImportOptions& options,
                           std::vector<std::string>& seamLines)
 {
+    const auto judged = [&] {
+        return options.family != nullptr ? confirmFamily(faces, *options.family, *folder) : judgeAndFit(faces, options.fit);
+    };
     std::vector<std::thread> judge;
-    if (fromFolder && !options.fit)
-        judge = startHelpers(1, [&] { seamLines = judgeAndFit(faces, false); });
-    if (fromFolder && judge.empty())  // with --fit, or no thread to be had
-        seamLines = judgeAndFit(faces, options.fit);
+    if (folder != nullptr && !options.fit)
+        judge = startHelpers(1, [&] { seamLines = judged(); });
+    if (folder != nullptr && judge.empty())  // with --fit, or no thread to be had
+        seamLines = judged();
     const std::string failed = writeFaces(outDir, faces);
     for (std::thread& thread : judge)
         thread.join();
@@ -65,10 +70,11 @@ ImportResult importSky(const std::string& source, const std::string& outDir, con
     if (!result.error.empty())
         return result;
     Faces faces;
-    result.error = folder ? importFolder(source, options, faces) : importPicture(source, options, faces);
+    FolderFiles files;
+    result.error = folder ? importFolder(source, options, faces, files) : importPicture(source, options, faces);
     if (!result.error.empty())
         return result;
-    result.error = judgeAndWrite(outDir, faces, folder, options, result.seamLines);
+    result.error = judgeAndWrite(outDir, faces, folder ? &files : nullptr, options, result.seamLines);
     if (!result.error.empty())
         return result;
     for (int face = 0; face < FACE_COUNT; ++face) {

@@ -3,6 +3,7 @@
 // family, a 4 x 3 cross, or an equirectangular panorama; each face turned and resized to FACE_SIZE
 // and written as a 24-bit BMP under the viewer's name, all six at once or none. Decoding is
 // picture_read's, turning and resizing resample's.
+#include "layouts/engine_families.h"
 #include "layouts/families.h"
 #include "picture/picture.h"
 
@@ -25,6 +26,7 @@ struct ImportOptions {
     bool force = false;                          // replace face files already in the output folder
     double exposure = 0.0;                       // EV added before HDR pictures are tone-mapped
     bool fit = false;                            // turn, mirror or swap faces as the seams ask
+    const EngineFamily* family = nullptr;        // a folder's files are that engine's, placed as it shows them
 };
 
 // What importing did: one summary line per face, or the one-line reason nothing was written. The

@@ -23,8 +23,13 @@ struct ImportedFace {
 
 using Faces = std::array<ImportedFace, FACE_COUNT>;
 
-// folder.cpp: the six files of the folder's one naming family, read and placed on the cores.
-std::string importFolder(const std::string& folder, const ImportOptions& options, Faces& faces);
+// folder.cpp: the six files of the folder's one naming family (the engine's, when options name
+// one), read and placed on the cores; the folder's file names and the match, for the seams.
+struct FolderFiles {
+    std::vector<std::string> names;
+    FamilyMatch match;
+};
+std::string importFolder(const std::string& folder, const ImportOptions& options, Faces& faces, FolderFiles& files);
 
 // single_picture.cpp: one picture, a cross or a panorama as --layout says or its shape shows.
 std::string importPicture(const std::string& path, const ImportOptions& options, Faces& faces);

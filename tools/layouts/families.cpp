@@ -1,5 +1,7 @@
 #include "layouts/families.h"
 
+#include "layouts/engine_families.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -9,14 +11,15 @@ namespace {
 
 constexpr const char* EXTENSIONS[] = {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".hdr"};
 
-// Face names other tools give their files, in two kinds: names that say which face a file is
-// (taken as they are) and names of an OpenGL cube-map texture's faces (turned by the cube-map table).
-enum class NameKind { Face, CubeMap };
+// Face names other tools give their files, in three kinds: names that say which face a file is
+// (taken as they are), names of a cube-map texture's faces (placed as cubeMapFamily lays them) and
+// the names of a family an engine was named for (placed as that engine shows them).
+enum class NameKind { Face, CubeMap, Engine };
 
 struct FaceWord {
     std::string word;
     NameKind kind;
-    int32_t slot;  // SkyFace for Face names, CUBE_MAP_NAMES index for CubeMap names
+    int32_t slot;  // SkyFace for Face names, CUBE_MAP_NAMES index for CubeMap names, the engine's file
 };
 
 // Names other tools give a face beside the viewer's own two.
@@ -48,6 +51,17 @@ const std::vector<FaceWord>& faceWords()
         return all;
     }();
     return words;
+}
+
+// The words of one engine's files, each file's together, the engine's own first.
+std::vector<FaceWord> engineWords(const EngineFamily& engine)
+{
+    std::vector<FaceWord> all;
+    for (int32_t file = 0; file < FACE_COUNT; ++file)
+        for (const char* word : engine.files[file].words)
+            if (word != nullptr)
+                all.push_back({word, NameKind::Engine, file});
+    return all;
 }
 
 // Files sharing a prefix and a kind of name: a family once each slot holds exactly one.
@@ -91,10 +105,10 @@ int32_t slotsFound(const Family& family)
 }
 
 // The slot's names the way this family would spell them: "sky_dn/down/bottom".
-std::string slotNames(const Family& family, int32_t slot)
+std::string slotNames(const Family& family, int32_t slot, const std::vector<FaceWord>& words)
 {
     std::string names;
-    for (const FaceWord& word : faceWords())
+    for (const FaceWord& word : words)
         if (word.kind == family.kind && word.slot == slot)
             names += names.empty() ? family.prefix + word.word : "/" + word.word;
     return names;
@@ -102,26 +116,26 @@ std::string slotNames(const Family& family, int32_t slot)
 
 std::string familyTitle(const Family& family)
 {
-    return (family.kind == NameKind::CubeMap ? "cube-map names " : "face names ") + family.prefix + "*";
+    const char* kinds[] = {"face names ", "cube-map names ", "names "};
+    return kinds[static_cast<int>(family.kind)] + family.prefix + "*";
 }
 
-FacePlacement slotPlacement(NameKind kind, int32_t slot)
+FacePlacement slotPlacement(NameKind kind, int32_t slot, const EngineFamily* engine)
 {
     if (kind == NameKind::Face)
         return {static_cast<SkyFace>(slot), {}};
-    const CubeMapFace& face = CUBE_MAP_FACES[slot];
-    // A file's rows run down along t and its columns right along s.
-    return placePicture(face.major, face.sAxis, face.tAxis);
+    return enginePlacement(kind == NameKind::Engine ? *engine : cubeMapFamily(), slot);
 }
 
 }  // namespace
 
-FamilyMatch matchFamily(const std::vector<std::string>& fileNames)
+FamilyMatch matchFamily(const std::vector<std::string>& fileNames, const EngineFamily* engine)
 {
+    const std::vector<FaceWord> words = engine != nullptr ? engineWords(*engine) : faceWords();
     std::map<std::pair<NameKind, std::string>, Family> families;
     for (const std::string& fileName : fileNames) {
         const std::string stem = pictureStem(fileName);
-        for (const FaceWord& word : faceWords()) {
+        for (const FaceWord& word : words) {
             if (stem.empty() || !endsWith(stem, word.word))
                 continue;
             const std::string prefix = stem.substr(0, stem.size() - word.word.size());
@@ -149,14 +163,16 @@ FamilyMatch matchFamily(const std::vector<std::string>& fileNames)
     }
     if (whole.empty()) {
         if (best == nullptr) {
-            match.error = "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)";
+            match.error = engine != nullptr ? std::string("no files named as ") + engine->name + " names them (" +
+                                                  engine->filePrefix + engine->files[0].words[0] + engine->extension + ", ...)"
+                                            : "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)";
             return match;
         }
         std::string found, missing, twice;
         for (int32_t slot = 0; slot < FACE_COUNT; ++slot) {
             const std::vector<std::string>& files = best->files[static_cast<size_t>(slot)];
             if (files.empty())
-                missing += (missing.empty() ? "" : " ") + slotNames(*best, slot);
+                missing += (missing.empty() ? "" : " ") + slotNames(*best, slot, words);
             else
                 found += (found.empty() ? "" : " ") + best->stems[static_cast<size_t>(slot)];
             if (files.size() > 1 && twice.empty())
@@ -167,7 +183,7 @@ FamilyMatch matchFamily(const std::vector<std::string>& fileNames)
     }
     const Family& family = *whole.front();
     for (int32_t slot = 0; slot < FACE_COUNT; ++slot) {
-        const FacePlacement placement = slotPlacement(family.kind, slot);
+        const FacePlacement placement = slotPlacement(family.kind, slot, engine);
         match.files[static_cast<size_t>(placement.face)] = {family.files[static_cast<size_t>(slot)][0], placement};
     }
     return match;

@@ -2,6 +2,7 @@
 
 #include "export/export.h"
 #include "layouts/cross.h"
+#include "layouts/engine_families.h"
 #include "sky/cube.h"
 
 #include <cerrno>
@@ -38,16 +39,19 @@ std::string usageText()
            "         .ppm); --scale " + scalesText() + " makes it that many times smaller\n"
            "       skyface generate DIR\n"
            "         writes six " + face + " faces of a test sky into DIR\n"
-           "       skyface import SOURCE OUTDIR [--layout folder|cross|equirect] [--force] [--exposure EV] [--fit]\n"
+           "       skyface import SOURCE OUTDIR [--layout folder|cross|equirect] [--force] [--exposure EV]\n"
+           "                      [--fit | --family NAME]\n"
            "         six " + face + " faces into OUTDIR from a folder of six face files (skyup.bmp, sky_rt.png,\n"
            "         left.jpg, px.png, posx.hdr, ...), a 4:3 cross or a 2:1 panorama; --force replaces faces\n"
            "         already there, --exposure brightens (or darkens) HDR pictures before tone-mapping;\n"
            "         the seams are judged as check does: --fit turns, mirrors or swaps faces to make them join,\n"
-           "         else check's seam lines are printed on standard error\n"
-           "       skyface export DIR OUT --layout cubemap|cross|equirect [--size N]\n"
-           "         the faces of DIR as px.png ... nz.png in folder OUT, one cross PNG, or one N x N/2\n"
-           "         panorama PNG (N " + panorama + " unless given; for cubemap and cross N is the face size, " +
-           std::to_string(FACE_SIZE) + ")\n"
+           "         else check's seam lines are printed on standard error; --family takes a folder of the\n"
+           "         engine's files and lays them as that engine shows them\n"
+           "       skyface export DIR OUT (--layout cubemap|cross|equirect | --family NAME) [--size N]\n"
+           "         the faces of DIR as px.png ... nz.png in folder OUT, one cross PNG, one N x N/2 panorama\n"
+           "         PNG (N " + panorama + " unless given; else N is the face size, " + std::to_string(FACE_SIZE) + "),\n"
+           "         or the six files the engine NAME loads, in folder OUT\n"
+           "       families: " + engineFamilyNames() + "\n"
            "       skyface help\n"
            "exit status: 0 every face loaded whole, 1 not (or a file could not be written, or check suggests\n"
            "         a change), 2 usage error\n";

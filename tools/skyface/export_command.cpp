@@ -7,7 +7,7 @@
 
 int exportCommand(const CommandArguments& args)
 {
-    const CommandLine line = parseCommandLine(args, {{"--layout", true}, {"--size", true}});
+    const CommandLine line = parseCommandLine(args, {{"--layout", true}, {"--size", true}, {"--family", true}});
     if (!line.problem.empty())
         return usageError("export", line.problem);
     int64_t size = 0;
@@ -16,19 +16,30 @@ int exportCommand(const CommandArguments& args)
                                         ", not " + line.values.at("--size"));
     if (line.operands.size() != 2)
         return usageError("export", "takes DIR and OUT");
-    if (!line.has("--layout"))
-        return usageError("export", "needs --layout " + namesIn(EXPORT_LAYOUT_NAMES));
-    const std::string& name = line.values.at("--layout");
-    const ExportLayoutName* named = namedIn(EXPORT_LAYOUT_NAMES, name);
-    if (named == nullptr)
-        return usageError("export", "--layout takes " + namesIn(EXPORT_LAYOUT_NAMES) + ", not " + name);
-    const ExportLayout layout = named->layout;
+    ExportRequest request;
+    if (line.has("--family")) {
+        if (line.has("--layout"))
+            return usageError("export", "--family writes the engine's six files: it takes no --layout");
+        request.family = namedIn(ENGINE_FAMILIES, line.values.at("--family"));
+        if (request.family == nullptr)
+            return usageError("export", "--family takes " + namesIn(ENGINE_FAMILIES) + ", not " + line.values.at("--family"));
+    } else if (!line.has("--layout")) {
+        return usageError("export", "needs --layout " + namesIn(EXPORT_LAYOUT_NAMES) + ", or --family NAME");
+    } else {
+        const std::string& name = line.values.at("--layout");
+        const ExportLayoutName* named = namedIn(EXPORT_LAYOUT_NAMES, name);
+        if (named == nullptr)
+            return usageError("export", "--layout takes " + namesIn(EXPORT_LAYOUT_NAMES) + ", not " + name);
+        request.layout = named->layout;
+    }
+    const ExportLayout layout = request.layout;
     if (layout == ExportLayout::Equirect && size % 2 != 0)
         return usageError("export", "--size of a panorama is its width and must be even, not " + std::to_string(size));
     if (layout != ExportLayout::Equirect && size > MOST_EXPORT_FACE_SIZE)
         return usageError("export", "--size of a face is at most " + std::to_string(MOST_EXPORT_FACE_SIZE) + ", not " +
                                         std::to_string(size));
-    const ExportResult result = exportSky(line.operands[0], line.operands[1], layout, static_cast<int32_t>(size));
+    request.size = static_cast<int32_t>(size);
+    const ExportResult result = exportSky(line.operands[0], line.operands[1], request);
     for (const std::string& problem : result.faceProblems)
         std::fprintf(stderr, "%s\n", problem.c_str());
     if (!result.error.empty()) {
@@ -37,5 +48,7 @@ int exportCommand(const CommandArguments& args)
     }
     for (const std::string& written : result.lines)
         std::printf("%s\n", written.c_str());
+    if (!result.loadLine.empty())
+        std::printf("%s\n", result.loadLine.c_str());
     return result.faceProblems.empty() ? EXIT_DONE : EXIT_PROBLEM;
 }

@@ -24,7 +24,7 @@ bool parseExposure(const std::string& text, double& exposure)
 int importCommand(const CommandArguments& args)
 {
     const CommandLine line =
-        parseCommandLine(args, {{"--force", false}, {"--fit", false}, {"--layout", true}, {"--exposure", true}});
+        parseCommandLine(args, {{"--force", false}, {"--fit", false}, {"--layout", true}, {"--exposure", true}, {"--family", true}});
     if (!line.problem.empty())
         return usageError("import", line.problem);
     ImportOptions options;
@@ -38,6 +38,14 @@ int importCommand(const CommandArguments& args)
         if (named == nullptr)
             return usageError("import", "--layout takes " + namesIn(IMPORT_LAYOUT_NAMES) + ", not " + name);
         options.layout = named->layout;
+    }
+    if (line.has("--family")) {
+        options.family = namedIn(ENGINE_FAMILIES, line.values.at("--family"));
+        if (options.family == nullptr)
+            return usageError("import", "--family takes " + namesIn(ENGINE_FAMILIES) + ", not " + line.values.at("--family"));
+        // The family says how its files lie; seams cannot say which hand a sky has.
+        if (options.fit)
+            return usageError("import", "--fit and --family do not go together: the family says how its files lie");
     }
     if (line.operands.size() != 2)
         return usageError("import", "takes SOURCE and OUTDIR");
