@@ -14,12 +14,15 @@ PictureRead readJpeg(const uint8_t* bytes, size_t size, const ReadOptions& optio
 PictureRead readTga(const uint8_t* bytes, size_t size, const ReadOptions& options);
 PictureRead readHdr(const uint8_t* bytes, size_t size, const ReadOptions& options);
 PictureRead readBmp(const uint8_t* bytes, size_t size, const ReadOptions& options);
+PictureRead readExr(const uint8_t* bytes, size_t size, const ReadOptions& options);
+PictureRead readWebp(const uint8_t* bytes, size_t size, const ReadOptions& options);
 
 // "1 GiB", "64 MiB", "767 bytes".
 std::string sizeText(int64_t bytes);
 // The limits, from the header alone, for a reader holding bytesPerPixel per pixel of the whole
-// picture: empty when it may be decoded, else the refusal.
-std::string sizeRefusal(int64_t width, int64_t height, int64_t bytesPerPixel, const ReadOptions& options);
+// picture and besideBytes more (below 2^62): empty when it may be decoded, else the refusal.
+std::string sizeRefusal(int64_t width, int64_t height, int64_t bytesPerPixel, const ReadOptions& options,
+                        int64_t besideBytes = 0);
 // Adds to the summary note, joined by ", ".
 void addNote(PictureRead& result, const std::string& note);
 // result with no picture, no note and this error; the file's size is kept.

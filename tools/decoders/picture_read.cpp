@@ -38,15 +38,17 @@ std::string sizeText(int64_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
-std::string sizeRefusal(int64_t width, int64_t height, int64_t bytesPerPixel, const ReadOptions& options)
+std::string sizeRefusal(int64_t width, int64_t height, int64_t bytesPerPixel, const ReadOptions& options,
+                        int64_t besideBytes)
 {
     const std::string dimensions = "(" + std::to_string(width) + " x " + std::to_string(height) + ")";
     if (width <= 0 || height <= 0)
         return "empty picture " + dimensions;
     if (width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE)
         return "over " + std::to_string(MAX_PICTURE_SIDE) + " pixels on a side " + dimensions;
-    // Both sides are at most 2^15 here, so the product stays below 2^34 bytes.
-    if (width * height * bytesPerPixel > options.maxDecodedBytes)
+    // Both sides are at most 2^15 here, so for any reader's few bytes a pixel the product stays
+    // below 2^40, and besideBytes below 2^62 keeps the sum in range.
+    if (width * height * bytesPerPixel + besideBytes > options.maxDecodedBytes)
         return "over " + sizeText(options.maxDecodedBytes) + " decoded " + dimensions;
     return {};
 }
@@ -77,6 +79,7 @@ uint8_t toneMapped(float radiance, double exposure)
 PictureRead readPictureFromMemory(const uint8_t* bytes, size_t size, const ReadOptions& options, bool tgaAllowed)
 {
     static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const uint8_t EXR_SIGNATURE[4] = {0x76, 0x2F, 0x31, 0x01};
     if (bytes == nullptr)
         size = 0;
     try {
@@ -88,6 +91,10 @@ PictureRead readPictureFromMemory(const uint8_t* bytes, size_t size, const ReadO
             return readBmp(bytes, size, options);
         if (startsWith(bytes, size, "#?RADIANCE") || startsWith(bytes, size, "#?RGBE"))
             return readHdr(bytes, size, options);
+        if (size >= 4 && std::memcmp(bytes, EXR_SIGNATURE, 4) == 0)
+            return readExr(bytes, size, options);
+        if (startsWith(bytes, size, "RIFF") && size >= 12 && std::memcmp(bytes + 8, "WEBP", 4) == 0)
+            return readWebp(bytes, size, options);
         if (tgaAllowed && size > 0)
             return readTga(bytes, size, options);
     } catch (const std::bad_alloc&) {

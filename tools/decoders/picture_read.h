@@ -1,19 +1,23 @@
 #pragma once
 // Reading the pictures sky boxes come in: PNG (libpng), JPEG (libjpeg-turbo's libjpeg interface),
 // TGA and Radiance HDR (decoded here, over the checked byte reader), BMP (the viewer's own decoder,
-// so a BMP imports as the viewer reads it); one file per format behind these two calls. Every
-// picture comes out as opaque 8-bit RGB; a file that is cut short, damaged or too large gives an
-// error and no picture, never a partial one. Resampling and writing faces belong to the importer.
+// so a BMP imports as the viewer reads it), OpenEXR (the OpenEXR library's C core) and WebP
+// (libwebp); one file per format behind these two calls. Every picture comes out as opaque 8-bit
+// RGB; a file that is cut short, damaged or too large gives an error and no picture, never a
+// partial one. Resampling and writing faces belong to the importer.
 //
 // The format is found from the bytes (PNG signature, JPEG FF D8 FF, "BM", "#?RADIANCE" or
-// "#?RGBE"); TGA has no signature, so it is taken only when allowed: readPicture allows it for a
-// name ending in ".tga" (any case).
+// "#?RGBE", EXR 76 2F 31 01, "RIFF" then "WEBP" at byte 8); TGA has no signature, so it is taken
+// only when allowed: readPicture allows it for a name ending in ".tga" (any case).
 //
 // Limits, checked from the header before any pixel is allocated: a side over MAX_PICTURE_SIDE,
 // or more than maxDecodedBytes decoded. "Decoded" is the pixel memory the decoder itself holds
 // for the whole picture at the file's full size: width x height x 3 for PNG, JPEG (4 for a CMYK
 // JPEG), TGA and HDR (each decodes straight into the picture, beside a colour map or one
-// scanline), x 4 for BMP (the viewer's 4-byte image).
+// scanline), x 4 for BMP (the viewer's 4-byte image), x 7 for WebP (the picture beside libwebp's
+// own 4-byte ARGB copy of a lossless one, more than a lossy one's alpha plane); for EXR x 3 plus
+// one chunk (a block of scanlines or a tile): 12 bytes a pixel as floats and 3 times the bytes a
+// pixel of every channel for the library's buffers, and 8 bytes per chunk of its offset table.
 #include "picture/picture.h"
 
 #include <cstddef>
@@ -29,7 +33,7 @@ constexpr int64_t MAX_PICTURE_FILE_BYTES = int64_t{1} << 30;  // readPicture ref
 constexpr int32_t ROWS_ABANDONED = -1;
 
 struct ReadOptions {
-    double exposure = 0.0;                        // EV added before tone-mapping HDR
+    double exposure = 0.0;                        // EV added before tone-mapping HDR and EXR
     int32_t minWidth = 0;                         // a JPEG may be decoded at 1/2, 1/4 or 1/8 while it stays at
     int32_t minHeight = 0;                        // least this large (libjpeg's scaled decoding); both 0: full size
     int64_t maxDecodedBytes = MAX_DECODED_BYTES;  // lowered by the fuzzer to keep its memory small
@@ -60,6 +64,7 @@ PictureRead readPicture(const std::string& path, const ReadOptions& options = {}
 PictureRead readPictureFromMemory(const uint8_t* bytes, size_t size, const ReadOptions& options = {},
                                   bool tgaAllowed = true);
 
-// One HDR channel to 8 bits: radiance x 2^exposure, then 1 - exp(-x) (slope 1 at black, nearing 1
-// smoothly with no hard clip), then the sRGB transfer curve, rounded. Negative and NaN give 0.
+// One HDR or EXR channel to 8 bits: radiance x 2^exposure, then 1 - exp(-x) (slope 1 at black,
+// nearing 1 smoothly with no hard clip), then the sRGB transfer curve, rounded. Negative and NaN
+// give 0.
 uint8_t toneMapped(float radiance, double exposure);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* EXTENSIONS[] = {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".hdr"};
+constexpr const char* EXTENSIONS[] = {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".hdr", ".exr", ".webp"};
 
 // Face names other tools give their files, in three kinds: names that say which face a file is
 // (taken as they are), names of a cube-map texture's faces (placed as cubeMapFamily lays them) and
