@@ -254,7 +254,9 @@ exr_result_t decodeChunks(exr_context_t context, const ExrChunking& chunking, co
                           double exposure, Picture& picture)
 {
     std::vector<float> floats(static_cast<size_t>(chunking.chunkWidth * chunking.chunkHeight * 3));
-    exr_decode_pipeline_t decoder = EXR_DECODE_PIPELINE_INITIALIZER;
+    // All zero, as EXR_DECODE_PIPELINE_INITIALIZER makes it, without clang's warning on that
+    // macro's missing fields.
+    exr_decode_pipeline_t decoder{};
     bool started = false;
     exr_result_t code = EXR_ERR_SUCCESS;
     for (int64_t top = 0; top < picture.height && code == EXR_ERR_SUCCESS; top += chunking.chunkHeight)
