@@ -5,6 +5,7 @@
 #include "picture/picture.h"
 
 #include "support/bmp_writer.h"
+#include "support/exr_webp_writers.h"
 #include "support/picture_writers.h"
 
 #include <algorithm>
@@ -171,6 +172,36 @@ int main(int argc, char** argv)
     save("runs.hdr", encodeHdr(12, 10, radiance, true, "#?RGBE"), 0);
     // Flat at a width that could be run-length: the first scanline does not start 2 2.
     save("flat_wide.hdr", encodeHdr(12, 10, radiance, false), 0);
+
+    // EXR of each storage, channel form, sample type and a few compressions; tiles of 8 leave
+    // partial tiles at the right and bottom.
+    struct ExrSeed {
+        const char* name;
+        const char* channels;
+        bool half, tiled;
+        Imf::Compression compression;
+    };
+    const ExrSeed exrSeeds[] = {
+        {"rgb_half_zip.exr", "RGB", true, false, Imf::ZIP_COMPRESSION},
+        {"rgba_float_plain.exr", "RGBA", false, false, Imf::NO_COMPRESSION},
+        {"y_half_rle.exr", "Y", true, false, Imf::RLE_COMPRESSION},
+        {"rgb_half_tiled_zip.exr", "RGB", true, true, Imf::ZIP_COMPRESSION},
+        {"rgba_float_tiled_piz.exr", "RGBA", false, true, Imf::PIZ_COMPRESSION},
+    };
+    for (const ExrSeed& seed : exrSeeds) {
+        ExrFixture exr{20, 12, seed.channels, seed.half, seed.tiled, 8, seed.compression, {}};
+        for (size_t i = 0; i < picture.rgb.size() / 3; ++i)
+            for (size_t c = 0; c < exr.channels.size(); ++c)
+                exr.values.push_back(static_cast<float>(picture.rgb[i * 3 + c % 3]) / 64.0f);
+        save(seed.name, encodeExr(exr), 0);
+    }
+    std::vector<uint8_t> rgba;
+    for (size_t i = 0; i < picture.rgb.size(); i += 3)
+        rgba.insert(rgba.end(), {picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2], static_cast<uint8_t>(i)});
+    save("lossy.webp", encodeWebp(picture.rgb, 20, 12, false, false), 0);
+    save("lossless.webp", encodeWebp(picture.rgb, 20, 12, false, true), 0);
+    save("lossy_alpha.webp", encodeWebp(rgba, 20, 12, true, false), 0);
+    save("lossless_alpha.webp", encodeWebp(rgba, 20, 12, true, true), 0);
 
     save("rgb24.bmp", encodeBmp(picture24(20, 12, [&](int32_t x, int32_t y) { return pictureAt(picture, x, y); })), 0);
 
