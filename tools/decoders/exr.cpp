@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -137,9 +138,12 @@ std::string findChannels(const exr_attr_chlist_t& list, ExrChannels& found)
     bool chroma = false;
     for (int32_t i = 0; i < list.num_channels; ++i) {
         const exr_attr_chlist_entry_t& entry = list.entries[i];
-        const std::string name(entry.name.str, static_cast<size_t>(std::max(entry.name.length, 0)));
-        // Held below 2^31, past every limit, so the memory sum below cannot overflow.
-        found.bytesPerPixel = std::min<int64_t>(found.bytesPerPixel + (entry.pixel_type == EXR_PIXEL_HALF ? 2 : 4), INT32_MAX);
+        const std::string name = entry.name.str != nullptr && entry.name.length > 0
+                                     ? std::string(entry.name.str, static_cast<size_t>(entry.name.length))
+                                     : std::string();
+        // Held below 2^31, past every limit, so the memory sum in readExr cannot overflow.
+        const int64_t bytes = entry.pixel_type == EXR_PIXEL_HALF ? 2 : 4;
+        found.bytesPerPixel = std::min<int64_t>(found.bytesPerPixel + bytes, INT32_MAX);
         const size_t colour = std::string("RGB").find(name);
         const bool wanted = name.size() == 1 && (colour != std::string::npos || name == "Y");
         if (wanted && (entry.pixel_type != EXR_PIXEL_HALF && entry.pixel_type != EXR_PIXEL_FLOAT))
