@@ -490,7 +490,10 @@ TEST_F(Import, ExportThenImportGivesTheFacesBack)
         const char* out;
         double mostMean;  // 0: exact
     };
-    for (const ExportCase& c : {ExportCase{"cubemap", "cubemap", 0}, ExportCase{"cross", "cross.png", 0}, ExportCase{"equirect", "pano.png", 1.5}}) {
+    const ExportCase cases[] = {{"cubemap", "cubemap", 0},   {"cross", "cross.png", 0},     {"vcross", "vcross.png", 0},
+                                {"hstrip", "hstrip.png", 0}, {"vstrip", "vstrip.png", 0},   {"grid3x2", "grid3x2.png", 0},
+                                {"grid2x3", "grid2x3.png", 0}, {"equirect", "pano.png", 1.5}};
+    for (const ExportCase& c : cases) {
         SCOPED_TRACE(c.layout);
         const Outcome exported = run(std::string("export ") + quoted(sky) + " " + quoted(dir / c.out) + " --layout " + c.layout);
         ASSERT_EQ(exported.status, 0) << exported.err;
@@ -636,7 +639,8 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
         {"not square", [&](const fs::path& s) { sixFaces(s); png(s, "f_up.png", 64, 32); }, "source", "source/f_up.png",
          "not square (64 x 32), so not a cube face"},
         {"wrong shape", [&](const fs::path& s) { png(s, "p.png", 300, 100); }, "source/p.png", "source/p.png",
-         "300 x 100 is neither 4:3 (a 4 x 3 cross) nor 2:1 (an equirectangular panorama)"},
+         "300 x 100 is none of the shapes a sky box comes in: 4:3 (a 4 x 3 cross), 3:4 (a 3 x 4 cross), 6:1 (a strip of "
+         "six across), 1:6 (a strip of six down), 3:2 (a 3 x 2 grid), 2:3 (a 2 x 3 grid) or 2:1 (an equirectangular panorama)"},
         {"cross off the grid", [&](const fs::path& s) { png(s, "c.png", 6, 8); }, "source/c.png --layout cross", "source/c.png",
          "6 x 8 is not a 4 x 3 cross (4:3, width divisible by 4)"},
         {"over 32768 a side", [&](const fs::path& s) { png(s, "w.png", 40000, 1); }, "source/w.png", "source/w.png",
@@ -644,7 +648,7 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
         {"over 1 GiB decoded", [&](const fs::path& s) { fs::create_directories(s); writeFileBytes((s / "big.png").string(), pngHeaderOnly(20000, 20000)); },
          "source/big.png", "source/big.png", "over 1 GiB decoded (20000 x 20000)"},
         {"a folder as a cross", [&](const fs::path& s) { sixFaces(s); }, "source --layout cross", "source",
-         "a folder, and --layout cross or equirect takes one picture"},
+         "a folder, and --layout cross takes one picture"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -838,11 +842,11 @@ TEST_F(Import, UsageErrorsSayWhatIsWrongThenTheUsage)
     const UsageCase cases[] = {
         {"import " + s, "skyface import: takes SOURCE and OUTDIR"},
         {"import " + s + " a b", "skyface import: takes SOURCE and OUTDIR"},
-        {"import " + s + " out --layout sphere", "skyface import: --layout takes folder, cross or equirect, not sphere"},
+        {"import " + s + " out --layout sphere", "skyface import: --layout takes folder, cross, vcross, hstrip, vstrip, grid3x2, grid2x3 or equirect, not sphere"},
         {"import " + s + " out --exposure", "skyface import: --exposure needs a value"},
         {"import " + s + " out --exposure bright", "skyface import: --exposure takes a number of EV between -64 and 64, not bright"},
         {"import " + s + " out --quick", "skyface import: unknown option --quick"},
-        {"export " + s + " out", "skyface export: needs --layout cubemap, cross or equirect, or --family NAME"},
+        {"export " + s + " out", "skyface export: needs --layout cubemap, cross, vcross, hstrip, vstrip, grid3x2, grid2x3 or equirect, or --family NAME"},
         {"export " + s + " out --layout equirect --size 1001", "skyface export: --size of a panorama is its width and must be even, not 1001"},
         {"export " + s + " out --layout cross --size 0", "skyface export: --size takes a whole number from 1 to 32768, not 0"},
     };

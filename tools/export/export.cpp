@@ -1,6 +1,7 @@
 #include "export/export.h"
 
-#include "layouts/cross.h"
+#include "layouts/cross.h"  // CROSS_BACKGROUND
+#include "layouts/shapes.h"
 #include "decoders/face_load.h"
 #include "picture/writers.h"
 #include "resampling/panorama_export.h"
@@ -65,12 +66,13 @@ ExportResult exportSky(const std::string& dir, const std::string& out, const Exp
     const int32_t faceSize = size > 0 ? size : FACE_SIZE;
     for (Picture& face : faces)
         face = resized(face, faceSize, faceSize);
-    if (layout == ExportLayout::Cross) {
-        if (!writePng(unfoldCross(faces), out)) {
+    if (layout == ExportLayout::Cells) {
+        const CellLayout& cells = *request.cells;
+        if (!writePng(unfoldCells(faces, cells, CROSS_BACKGROUND), out)) {
             result.error = out + ": cannot write";
             return result;
         }
-        result.lines.push_back(out + "  cross " + sizeText(CROSS_COLUMNS * faceSize, CROSS_ROWS * faceSize));
+        result.lines.push_back(out + "  " + cells.name + " " + sizeText(cells.columns * faceSize, cells.rows * faceSize));
         return result;
     }
     fs::create_directories(out, error);

@@ -18,7 +18,8 @@ std::string refusal(const std::string& source, bool sourceIsFolder, const std::s
     if (options.layout == ImportLayout::Folder && !sourceIsFolder)
         return source + ": not a folder, and --layout folder takes one";
     if (sourceIsFolder && options.layout != ImportLayout::Detect && options.layout != ImportLayout::Folder)
-        return source + ": a folder, and --layout cross or equirect takes one picture";
+        return source + ": a folder, and --layout " + (options.cells != nullptr ? options.cells->name : "equirect") +
+               " takes one picture";
     if (options.family != nullptr && !sourceIsFolder)
         return source + ": not a folder, and --family takes a folder of the engine's six files";
     std::error_code error;

@@ -1,8 +1,9 @@
 #pragma once
 // Sky boxes made elsewhere into the viewer's six faces: a folder of six face files in one naming
-// family, a 4 x 3 cross, or an equirectangular panorama; each face turned and resized to FACE_SIZE
+// family, one picture of six cells (a cross, a strip, a grid), or an equirectangular panorama; each face turned and resized to FACE_SIZE
 // and written as a 24-bit BMP under the viewer's name, all six at once or none. Decoding is
 // picture_read's, turning and resizing resample's.
+#include "layouts/cell_layouts.h"
 #include "layouts/engine_families.h"
 #include "layouts/families.h"
 #include "picture/picture.h"
@@ -11,18 +12,20 @@
 #include <string>
 #include <vector>
 
-enum class ImportLayout { Detect, Folder, Cross, Equirect };
+enum class ImportLayout { Detect, Folder, Cells, Equirect };
 
-// What --layout calls each layout it can insist on.
+// What --layout calls the layouts that are not pictures of cells (those are named in cell_layouts.h).
 struct ImportLayoutName {
     const char* name;
     ImportLayout layout;
 };
-inline constexpr ImportLayoutName IMPORT_LAYOUT_NAMES[] = {
-    {"folder", ImportLayout::Folder}, {"cross", ImportLayout::Cross}, {"equirect", ImportLayout::Equirect}};
+inline constexpr ImportLayoutName IMPORT_LAYOUT_NAMES[] = {{"folder", ImportLayout::Folder}, {"equirect", ImportLayout::Equirect}};
+static_assert(IMPORT_LAYOUT_NAMES[0].layout == ImportLayout::Folder && IMPORT_LAYOUT_NAMES[1].layout == ImportLayout::Equirect,
+              "usage lists the folder first and the panorama last");
 
 struct ImportOptions {
     ImportLayout layout = ImportLayout::Detect;  // Detect: a folder, else by the picture's shape
+    const CellLayout* cells = nullptr;           // which, with ImportLayout::Cells
     bool force = false;                          // replace face files already in the output folder
     double exposure = 0.0;                       // EV added before HDR pictures are tone-mapped
     bool fit = false;                            // turn, mirror or swap faces as the seams ask

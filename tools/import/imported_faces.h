@@ -34,9 +34,10 @@ std::string importFolder(const std::string& folder, const ImportOptions& options
 // single_picture.cpp: one picture, a cross or a panorama as --layout says or its shape shows.
 std::string importPicture(const std::string& path, const ImportOptions& options, Faces& faces);
 
-// cross.cpp: the six cells of a 4 x 3 cross, read decoded as readOptions asked (again at full size
-// when scaled decoding took the picture off the cell grid).
-std::string importCross(const std::string& path, const PictureRead& read, const ReadOptions& readOptions, Faces& faces);
+// cross.cpp: the six cells of a picture in one of the cell layouts, read decoded as readOptions
+// asked (again at full size when scaled decoding took the picture off the cell grid).
+std::string importCells(const std::string& path, const PictureRead& read, const ReadOptions& readOptions,
+                        const CellLayout& layout, Faces& faces);
 
 // panorama.cpp: the decoder's row reports, starting sampling into sampling at the first when the
 // picture is to be a panorama; then the faces from it, or from the whole picture when sampling

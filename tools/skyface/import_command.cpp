@@ -19,6 +19,16 @@ bool parseExposure(const std::string& text, double& exposure)
 }
 
 
+// Folder, then the pictures of cells, then the panorama.
+std::string layoutChoices()
+{
+    std::vector<std::string> names = {IMPORT_LAYOUT_NAMES[0].name};
+    for (const CellLayout& layout : cellLayouts())
+        names.push_back(layout.name);
+    names.push_back(IMPORT_LAYOUT_NAMES[1].name);
+    return choicesText(names);
+}
+
 }  // namespace
 
 int importCommand(const CommandArguments& args)
@@ -35,9 +45,10 @@ int importCommand(const CommandArguments& args)
     if (line.has("--layout")) {
         const std::string& name = line.values.at("--layout");
         const ImportLayoutName* named = namedIn(IMPORT_LAYOUT_NAMES, name);
-        if (named == nullptr)
-            return usageError("import", "--layout takes " + namesIn(IMPORT_LAYOUT_NAMES) + ", not " + name);
-        options.layout = named->layout;
+        options.cells = cellLayoutNamed(name);
+        if (named == nullptr && options.cells == nullptr)
+            return usageError("import", "--layout takes " + layoutChoices() + ", not " + name);
+        options.layout = named != nullptr ? named->layout : ImportLayout::Cells;
     }
     if (line.has("--family")) {
         options.family = namedIn(ENGINE_FAMILIES, line.values.at("--family"));
