@@ -38,6 +38,7 @@ std::string importCells(const std::string& path, const PictureRead& read, const 
         imported.picture = placedFace(cropped(picture, pictureCell.column * cell, pictureCell.row * cell, cell, cell), placement.orientation);
         imported.source = name + " column " + std::to_string(pictureCell.column + 1) + " row " + std::to_string(pictureCell.row + 1);
         imported.done = doneText(placement.orientation, fileCell, fileCell, used->note);
+        imported.toneMapped = used->toneMapped;
     }
     return {};
 }

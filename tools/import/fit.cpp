@@ -63,7 +63,7 @@ std::vector<std::string> confirmFamily(const Faces& faces, const EngineFamily& f
         return lines;
     std::vector<std::string> fitting;
     for (const EngineFamily& other : ENGINE_FAMILIES) {
-        const FamilyMatch match = matchFamily(files.names, &other);
+        const FamilyMatch match = matchFamily(files.names, &other, files.prefix);
         if (&other != &family && match.error.empty() &&
             judgeSeams(placedAsOther(faces, files.match, match)).verdict == SeamVerdict::JOIN)
             fitting.push_back(std::string("--family ") + other.name);

@@ -5,6 +5,7 @@
 #include "import/imported_faces.h"
 #include "resampling/parallel.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -82,5 +83,13 @@ ImportResult importSky(const std::string& source, const std::string& outDir, con
         const ImportedFace& imported = faces[static_cast<size_t>(face)];
         result.lines.push_back(statusLine(SKY_FACES[face].name, SKY_FACES[face].fileName, "from " + imported.source + ": " + imported.done));
     }
+    if (folder && !files.match.ignored.empty()) {
+        std::string ignored;
+        for (const std::string& name : files.match.ignored)
+            ignored += " " + name;
+        result.notes.push_back("ignored, not of the set imported:" + ignored);
+    }
+    if (options.exposure != 0 && std::none_of(faces.begin(), faces.end(), [](const ImportedFace& face) { return face.toneMapped; }))
+        result.warnings.push_back("--exposure had no effect: no picture here holds radiance (HDR)");
     return result;
 }

@@ -9,6 +9,7 @@
 #include "picture/picture.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct ImportOptions {
     double exposure = 0.0;                       // EV added before HDR pictures are tone-mapped
     bool fit = false;                            // turn, mirror or swap faces as the seams ask
     const EngineFamily* family = nullptr;        // a folder's files are that engine's, placed as it shows them
+    std::optional<std::string> prefix;           // of the folder's several sets, the one of this name
 };
 
 // What importing did: one summary line per face, or the one-line reason nothing was written. The
@@ -37,6 +39,8 @@ struct ImportOptions {
 // join; without, they are check's lines for faces that do not plainly join (none when they do).
 struct ImportResult {
     std::vector<std::string> lines;
+    std::vector<std::string> notes;     // more on what was done: the pictures beside the set, ignored
+    std::vector<std::string> warnings;  // what the user asked for that did nothing
     std::vector<std::string> seamLines;
     std::string error;
 };

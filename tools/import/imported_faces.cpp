@@ -22,7 +22,9 @@ Picture placedFace(Picture picture, Orientation orientation)
 std::string doneText(Orientation orientation, int32_t width, int32_t height, const std::string& note)
 {
     std::string done = orientationName(orientation);
-    if (width > FACE_SIZE)
+    if (width != height)
+        addPart(done, "not square (" + sizeText(width, height) + "), resized");
+    else if (width > FACE_SIZE)
         addPart(done, "reduced from " + sizeText(width, height));
     else if (width < FACE_SIZE)
         addPart(done, "enlarged from " + sizeText(width, height));

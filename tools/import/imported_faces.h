@@ -11,14 +11,16 @@
 #include "texture/face_image.h"
 
 #include <array>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
 
 struct ImportedFace {
     Picture picture;
-    std::string source;  // the file, cross cell or panorama it came from
-    std::string done;    // what was done to it
+    std::string source;       // the file, cross cell or panorama it came from
+    std::string done;         // what was done to it
+    bool toneMapped = false;  // its picture held radiance, brought to 8 bits at the exposure asked
 };
 
 using Faces = std::array<ImportedFace, FACE_COUNT>;
@@ -27,6 +29,7 @@ using Faces = std::array<ImportedFace, FACE_COUNT>;
 // one), read and placed on the cores; the folder's file names and the match, for the seams.
 struct FolderFiles {
     std::vector<std::string> names;
+    std::optional<std::string> prefix;  // the set asked for, if any
     FamilyMatch match;
 };
 std::string importFolder(const std::string& folder, const ImportOptions& options, Faces& faces, FolderFiles& files);

@@ -34,7 +34,8 @@ std::string layoutChoices()
 int importCommand(const CommandArguments& args)
 {
     const CommandLine line =
-        parseCommandLine(args, {{"--force", false}, {"--fit", false}, {"--layout", true}, {"--exposure", true}, {"--family", true}});
+        parseCommandLine(args, {{"--force", false}, {"--fit", false}, {"--layout", true}, {"--exposure", true}, {"--family", true},
+                                 {"--prefix", true}});
     if (!line.problem.empty())
         return usageError("import", line.problem);
     ImportOptions options;
@@ -58,6 +59,8 @@ int importCommand(const CommandArguments& args)
         if (options.fit)
             return usageError("import", "--fit and --family do not go together: the family says how its files lie");
     }
+    if (line.has("--prefix"))
+        options.prefix = line.values.at("--prefix");
     if (line.operands.size() != 2)
         return usageError("import", "takes SOURCE and OUTDIR");
     const ImportResult result = importSky(line.operands[0], line.operands[1], options);
@@ -67,6 +70,10 @@ int importCommand(const CommandArguments& args)
     }
     for (const std::string& summary : result.lines)
         std::printf("%s\n", summary.c_str());
+    for (const std::string& note : result.notes)
+        std::printf("%s\n", note.c_str());
+    for (const std::string& warning : result.warnings)
+        std::fprintf(stderr, "skyface: %s\n", warning.c_str());
     for (const std::string& seam : result.seamLines)
         std::fprintf(options.fit ? stdout : stderr, "%s\n", seam.c_str());
     return EXIT_DONE;
