@@ -1,6 +1,7 @@
 #include "skyface/command_line.h"
 
 #include "export/export.h"
+#include "layouts/cell_layouts.h"
 #include "layouts/cross.h"
 #include "layouts/engine_families.h"
 #include "sky/cube.h"
@@ -63,6 +64,15 @@ std::string choicesText(const std::vector<std::string>& choices)
     for (size_t i = 0; i < choices.size(); ++i)
         text += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
     return text;
+}
+
+std::string layoutChoices(const std::string& first, const std::string& last)
+{
+    std::vector<std::string> names = {first};
+    for (const CellLayout& layout : cellLayouts())
+        names.push_back(layout.name);
+    names.push_back(last);
+    return choicesText(names);
 }
 
 int usageError(const std::string& command, const std::string& problem)

@@ -6,20 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-// The cube map, then the pictures of cells, then the panorama.
-std::string layoutChoices()
-{
-    std::vector<std::string> names = {EXPORT_LAYOUT_NAMES[0].name};
-    for (const CellLayout& layout : cellLayouts())
-        names.push_back(layout.name);
-    names.push_back(EXPORT_LAYOUT_NAMES[1].name);
-    return choicesText(names);
-}
-
-}  // namespace
-
 int exportCommand(const CommandArguments& args)
 {
     const CommandLine line = parseCommandLine(args, {{"--layout", true}, {"--size", true}, {"--family", true}});
@@ -39,13 +25,13 @@ int exportCommand(const CommandArguments& args)
         if (request.family == nullptr)
             return usageError("export", "--family takes " + namesIn(ENGINE_FAMILIES) + ", not " + line.values.at("--family"));
     } else if (!line.has("--layout")) {
-        return usageError("export", "needs --layout " + layoutChoices() + ", or --family NAME");
+        return usageError("export", "needs --layout " + layoutChoices(EXPORT_LAYOUT_NAMES[0].name, EXPORT_LAYOUT_NAMES[1].name) + ", or --family NAME");
     } else {
         const std::string& name = line.values.at("--layout");
         const ExportLayoutName* named = namedIn(EXPORT_LAYOUT_NAMES, name);
         request.cells = cellLayoutNamed(name);
         if (named == nullptr && request.cells == nullptr)
-            return usageError("export", "--layout takes " + layoutChoices() + ", not " + name);
+            return usageError("export", "--layout takes " + layoutChoices(EXPORT_LAYOUT_NAMES[0].name, EXPORT_LAYOUT_NAMES[1].name) + ", not " + name);
         request.layout = named != nullptr ? named->layout : ExportLayout::Cells;
     }
     const ExportLayout layout = request.layout;

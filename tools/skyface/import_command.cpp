@@ -19,15 +19,6 @@ bool parseExposure(const std::string& text, double& exposure)
 }
 
 
-// Folder, then the pictures of cells, then the panorama.
-std::string layoutChoices()
-{
-    std::vector<std::string> names = {IMPORT_LAYOUT_NAMES[0].name};
-    for (const CellLayout& layout : cellLayouts())
-        names.push_back(layout.name);
-    names.push_back(IMPORT_LAYOUT_NAMES[1].name);
-    return choicesText(names);
-}
 
 }  // namespace
 
@@ -48,7 +39,7 @@ int importCommand(const CommandArguments& args)
         const ImportLayoutName* named = namedIn(IMPORT_LAYOUT_NAMES, name);
         options.cells = cellLayoutNamed(name);
         if (named == nullptr && options.cells == nullptr)
-            return usageError("import", "--layout takes " + layoutChoices() + ", not " + name);
+            return usageError("import", "--layout takes " + layoutChoices(IMPORT_LAYOUT_NAMES[0].name, IMPORT_LAYOUT_NAMES[1].name) + ", not " + name);
         options.layout = named != nullptr ? named->layout : ImportLayout::Cells;
     }
     if (line.has("--family")) {
