@@ -40,5 +40,6 @@ std::string importCells(const std::string& path, const PictureRead& read, const 
         imported.done = doneText(placement.orientation, fileCell, fileCell, used->note);
         imported.toneMapped = used->toneMapped;
     }
+    enlargeSmallFaces(faces);
     return {};
 }

@@ -75,5 +75,6 @@ std::string importFolder(const std::string& folder, const ImportOptions& options
     for (const std::string& failed : errors)
         if (!failed.empty())
             return failed;
+    enlargeSmallFaces(faces);
     return {};
 }

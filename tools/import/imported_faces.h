@@ -53,10 +53,13 @@ void importPanorama(const std::string& path, const PictureRead& read, PanoramaSa
 std::vector<std::string> faceFilesIn(const std::string& folder);
 std::string writeFaces(const std::string& outDir, const Faces& faces);
 
-// imported_faces.cpp, for the readers: a picture turned, then resized to FACE_SIZE (a face
-// already that size comes through pixel for pixel); what that did to a picture of width x height
-// as the file has it; and the file's own size, whatever size it was decoded at.
+// imported_faces.cpp, for the readers: a picture turned, then reduced to FACE_SIZE when larger (a
+// face already that size comes through pixel for pixel); once all six are placed, the smaller
+// ones enlarged, six of one size together on the cube so that faces that join still join, else
+// each on its own; what that did to a picture of width x height as the file has it; and the
+// file's own size, whatever size it was decoded at.
 Picture placedFace(Picture picture, Orientation orientation);
+void enlargeSmallFaces(Faces& faces);
 std::string doneText(Orientation orientation, int32_t width, int32_t height, const std::string& note);
 int32_t fileWidthOf(const PictureRead& read);
 int32_t fileHeightOf(const PictureRead& read);
