@@ -12,7 +12,5 @@ bool seamJoins(double seam, double roughness);
 bool clearlyBetter(double before, double after, double roughness);
 // The figure joins about as well as the best one, so the fewest changes may win among them.
 bool aboutEqual(double figure, double best);
-// A single change moves the seams on the edges it touches by more than noise.
-bool changeShows(double before, double after);
-// Whether a verdict would be more than a guess, given the files some change to which goes unseen.
-bool canTell(const SeamReport& current, const std::vector<SkyFace>& unseen);
+// A single change moves the seams on the edges it touches, of this roughness, by more than noise.
+bool changeShows(double before, double after, double roughness);
