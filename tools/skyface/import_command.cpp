@@ -56,7 +56,10 @@ int importCommand(const CommandArguments& args)
     }
     for (const std::string& summary : result.lines)
         std::printf("%s\n", summary.c_str());
+    // What --fit did is the import's result; what the seams warn of goes where warnings go.
+    for (const std::string& fitted : result.fittedLines)
+        std::printf("%s\n", fitted.c_str());
     for (const std::string& seam : result.seamLines)
-        std::fprintf(options.fit ? stdout : stderr, "%s\n", seam.c_str());
+        std::fprintf(stderr, "%s\n", seam.c_str());
     return EXIT_DONE;
 }
