@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 using Faces = std::array<Picture, FACE_COUNT>;
 
@@ -67,16 +69,21 @@ inline uint32_t rgb(double r, double g, double b)
 
 using SkyByDirection = std::function<uint32_t(const Vec3& unit)>;
 
+// Each texel coloured by the direction through its centre; the faces painted side by side.
 inline Faces paintSky(const SkyByDirection& colour, int32_t size)
 {
     Faces faces;
-    for (int face = 0; face < FACE_COUNT; ++face) {
-        Picture& picture = faces[static_cast<size_t>(face)] = makePicture(size, size, 0);
-        for (int32_t y = 0; y < size; ++y)
-            for (int32_t x = 0; x < size; ++x)
-                setPictureAt(picture, x, y,
-                             colour(normalised(cubePoint(static_cast<SkyFace>(face), (x + 0.5) / size, 1 - (y + 0.5) / size))));
-    }
+    std::vector<std::thread> painters;
+    for (int face = 0; face < FACE_COUNT; ++face)
+        painters.emplace_back([&faces, &colour, size, face] {
+            Picture& picture = faces[static_cast<size_t>(face)] = makePicture(size, size, 0);
+            for (int32_t y = 0; y < size; ++y)
+                for (int32_t x = 0; x < size; ++x)
+                    setPictureAt(picture, x, y,
+                                 colour(normalised(cubePoint(static_cast<SkyFace>(face), (x + 0.5) / size, 1 - (y + 0.5) / size))));
+        });
+    for (std::thread& painter : painters)
+        painter.join();
     return faces;
 }
 

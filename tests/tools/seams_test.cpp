@@ -52,7 +52,7 @@ const Faces& sky(const std::string& kind)
     } else {
         const std::map<std::string, SkyByDirection> kinds = {
             {"photographic", photographicSky}, {"busy", busySky},  {"stars", starfield},
-            {"gradient", heightGradient},      {"flat", flatSky},
+            {"gradient", heightGradient},      {"flat", flatSky},    {"flat_ground", flatGroundSky},
         };
         faces = paintSky(kinds.at(kind), FACE_SIZE_HERE);
     }
@@ -318,6 +318,40 @@ TEST_F(Seams, AFaceWithOneSymmetryIsJudgedButItsUnseenChangeIsNotSuggested)
     ASSERT_EQ(turned.changes.size(), 1u);
     EXPECT_EQ(splitFigures(changeLinesOf(seamLines(turned))[0]).text,
               "skylf.bmp: turned a quarter turn clockwise; turning it back joins its edges");
+}
+
+// Import judges the faces it writes as check will: the lines that warn go to standard error with
+// or without --fit, and are check's own on the folder written; what --fit changed goes to
+// standard output. The sky has a flat ground, so one line always warns of it.
+TEST_F(Seams, ImportWarnsAsCheckDoesAndFitSaysWhatItChanged)
+{
+    Faces faces = sky("flat_ground");
+    std::swap(faces[FACE_FRONT], faces[FACE_BACK]);
+    const fs::path source = dir / "source";
+    fs::create_directories(source);
+    for (int face = 0; face < FACE_COUNT; ++face)
+        ASSERT_TRUE(writeBmp24(faces[static_cast<size_t>(face)], (source / SKY_FACES[face].fileName).string()));
+    const std::string plainLine = "seams: skydn.bmp is too plain to tell how it lies";
+    const std::string swapLine = "skyft.bmp and skybk.bmp: swapped; swapping them back joins their edges";
+
+    const Outcome kept = run(dir, "import " + quoted(source.string()) + " " + quoted((dir / "kept").string()));
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(lines(kept.out).size(), static_cast<size_t>(FACE_COUNT)) << kept.out;
+    const std::vector<std::string> warned = lines(kept.err);
+    ASSERT_GE(warned.size(), 2u) << kept.err;
+    EXPECT_EQ(warned.front(), plainLine);
+    EXPECT_EQ(splitFigures(warned.back()).text, swapLine);
+    EXPECT_EQ(warned, linesAfterFaces(run(dir, "check " + quoted((dir / "kept").string()))));
+
+    const Outcome fitted = run(dir, "import --fit " + quoted(source.string()) + " " + quoted((dir / "fitted").string()));
+    EXPECT_EQ(fitted.status, 0) << fitted.err;
+    const std::vector<std::string> said = lines(fitted.out);
+    ASSERT_EQ(said.size(), static_cast<size_t>(FACE_COUNT + 1)) << fitted.out;
+    EXPECT_EQ(splitFigures(said.back()).text, "fitted: " + swapLine);
+    const std::vector<std::string> checked = linesAfterFaces(run(dir, "check " + quoted((dir / "fitted").string())));
+    EXPECT_EQ(lines(fitted.err), checked);
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].rfind(plainLine + "; the other 8 edges join (seams ", 0), 0u) << checked[0];
 }
 
 TEST_F(Seams, AFaceFromAnotherSkyShowsItsEdgesAndSuggestsNothing)
