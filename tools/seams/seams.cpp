@@ -78,10 +78,15 @@ SeamJudgement judgeSeams(const std::array<Picture, FACE_COUNT>& faces)
         judgement.verdict = SeamVerdict::CANNOT_TELL;
         return judgement;
     }
+    // Searched again around the plain files only when the best of all moved one: else it is the
+    // best of those that keep them too.
     Kept kept{};
-    for (const SkyFace file : judgement.plain)
+    bool keptAlready = true;
+    for (const SkyFace file : judgement.plain) {
         kept[faceSlot(file)] = true;
-    const Arrangement best = judgement.plain.empty() ? open : searchArrangements(costs, kept);
+        keptAlready = keptAlready && open.source[faceSlot(file)] == file && open.orientation[faceSlot(file)] == Orientation{};
+    }
+    const Arrangement best = keptAlready ? open : searchArrangements(costs, kept);
     judgement.verdict = verdictFor(costs, judgement.current, best);
     judgement.others = otherEdges(judgement.current, judgement.plain);
 
