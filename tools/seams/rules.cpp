@@ -6,7 +6,7 @@
 namespace {
 
 // An edge joins when its seam stays within this of its roughness. Busy pictures leave some seam
-// even where they join, since texel differences either side of an edge vary as much as any.
+// even where they join, since block differences either side of an edge vary as much as any.
 constexpr double JOIN_FACTOR = 0.75;
 constexpr double JOIN_SLACK = 1.5;
 
@@ -16,11 +16,13 @@ constexpr double EQUAL_FACTOR = 1.05;
 constexpr double EQUAL_SLACK = 0.05;
 // A change counts only when it moves the seams on the edges it touches by more than re-encoding
 // or resizing a right sky moves them, a share of their roughness and a few tenths of a level:
-// flat colour, a gradient by height alone or scattered stars leave some change unseen, and a
-// verdict on such a face would be a guess.
+// flat colour, a gradient by height alone or scattered stars leave changes unseen, and a verdict
+// on such a face would be a guess. Measured on the generated skies of seam_table_test: stars move
+// by at most a quarter of a level, a face with structure by 0.7 or more.
 constexpr double SHOW_FACTOR = 0.07;
 constexpr double SHOW_SLACK = 0.35;
-// A change the rules suggest must also lift the whole sky's figure by this much.
+// A change the rules suggest must also lower the whole sky's figure by this much, not a share of
+// a figure that may be near zero.
 constexpr double LEAST_GAIN = 0.3;
 
 }  // namespace
