@@ -729,7 +729,7 @@ TEST_F(Import, FitPutsMisplacedFacesRightAndWithoutItTheSeamsAreSaid)
     } cases[] = {
         {"top_quarter_turn", turnedFace(FACE_UP, {1, false}), "skyup.bmp: turned a quarter turn clockwise"},
         {"bottom_half_turn", turnedFace(FACE_DOWN, {2, false}), "skydn.bmp: turned a half turn"},
-        {"left_mirrored", turnedFace(FACE_LEFT, {0, true}), "skylf.bmp: mirrored left to right"},
+        {"right_mirrored", turnedFace(FACE_RIGHT, {0, true}), "skyrt.bmp: mirrored left to right"},
         {"right_and_left_swapped", swappedFaces(FACE_RIGHT, FACE_LEFT), "skyrt.bmp and skylf.bmp: swapped"},
         {"all_sides_mirrored",
          [](Sky& faces) {

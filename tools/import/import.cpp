@@ -36,20 +36,25 @@ std::string refusal(const std::string& source, bool sourceIsFolder, const std::s
     return {};
 }
 
-// Judges the seams of faces read from a folder and writes them. Only names can put a face in the
-// wrong place: a cross or a panorama places every face itself. Without --fit the seams are only
-// reported, so they are judged while the faces are written.
+// Judges the seams of the faces, as check will judge them once written, and writes them. Without
+// --fit the seams are only reported, so they are judged while the faces are written.
 std::string judgeAndWrite(const std::string& outDir, Faces& faces, const FolderFiles* folder, const ImportOptions& options,
-                          std::vector<std::string>& seamLines)
+                          ImportResult& result)
 {
     const auto judged = [&] {
-        return options.family != nullptr ? confirmFamily(faces, *options.family, *folder) : judgeAndFit(faces, options.fit);
+        if (options.family != nullptr && folder != nullptr) {
+            result.seamLines = confirmFamily(faces, *options.family, *folder);
+            return;
+        }
+        SeamNotes notes = judgeAndFit(faces, options.fit);
+        result.seamLines = std::move(notes.warnings);
+        result.fittedLines = std::move(notes.fitted);
     };
     std::vector<std::thread> judge;
-    if (folder != nullptr && !options.fit)
-        judge = startHelpers(1, [&] { seamLines = judged(); });
-    if (folder != nullptr && judge.empty())  // with --fit, or no thread to be had
-        seamLines = judged();
+    if (!options.fit)
+        judge = startHelpers(1, judged);
+    if (judge.empty())  // with --fit, or no thread to be had
+        judged();
     const std::string failed = writeFaces(outDir, faces);
     for (std::thread& thread : judge)
         thread.join();
@@ -76,7 +81,7 @@ ImportResult importSky(const std::string& source, const std::string& outDir, con
     result.error = folder ? importFolder(source, options, faces, files) : importPicture(source, options, faces);
     if (!result.error.empty())
         return result;
-    result.error = judgeAndWrite(outDir, faces, folder ? &files : nullptr, options, result.seamLines);
+    result.error = judgeAndWrite(outDir, faces, folder ? &files : nullptr, options, result);
     if (!result.error.empty())
         return result;
     for (int face = 0; face < FACE_COUNT; ++face) {

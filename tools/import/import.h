@@ -35,13 +35,14 @@ struct ImportOptions {
 };
 
 // What importing did: one summary line per face, or the one-line reason nothing was written. The
-// seams are judged as check judges them: with fit, seamLines says what was changed to make them
-// join; without, they are check's lines for faces that do not plainly join (none when they do).
+// seams of the faces as written are judged as check judges them: seamLines are check's lines
+// that warn (none when every edge joins), fittedLines what fit changed to make them join.
 struct ImportResult {
     std::vector<std::string> lines;
     std::vector<std::string> notes;     // more on what was done: the pictures beside the set, ignored
     std::vector<std::string> warnings;  // what the user asked for that did nothing
     std::vector<std::string> seamLines;
+    std::vector<std::string> fittedLines;
     std::string error;
 };
 ImportResult importSky(const std::string& source, const std::string& outDir, const ImportOptions& options);

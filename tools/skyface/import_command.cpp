@@ -63,9 +63,12 @@ int importCommand(const CommandArguments& args)
         std::printf("%s\n", summary.c_str());
     for (const std::string& note : result.notes)
         std::printf("%s\n", note.c_str());
+    // What --fit did is the import's result; what the seams warn of goes where warnings go.
+    for (const std::string& fitted : result.fittedLines)
+        std::printf("%s\n", fitted.c_str());
     for (const std::string& warning : result.warnings)
         std::fprintf(stderr, "skyface: %s\n", warning.c_str());
     for (const std::string& seam : result.seamLines)
-        std::fprintf(options.fit ? stdout : stderr, "%s\n", seam.c_str());
+        std::fprintf(stderr, "%s\n", seam.c_str());
     return EXIT_DONE;
 }
