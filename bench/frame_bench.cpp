@@ -15,7 +15,8 @@
 //   sdlSkyStartup     the same first frame the ordinary way: that SDL window, six faces through
 //                     SDL_LoadBMP, a straight loop and gluBuild2DMipmaps, the cube drawn, swap
 //
-// Needs a display (DISPLAY). Prints the ratios at the end.
+// Needs a display (DISPLAY); with none named it says so in one line and exits 0. Prints the ratios
+// at the end.
 #include "bench_support.h"
 #include "main/viewer.h"
 #include "platform/window.h"
@@ -318,6 +319,15 @@ constexpr Entry STARTUPS[] = {
 constexpr Entry FRAMES[] = {
     {"viewerFrame", viewerFrame}, {"viewerDraw", viewerDraw}, {"floorFrame", floorFrame}, {"bareFrame", bareFrame}};
 
+// With no display named there is no window to measure in. That is the machine's state, not a
+// fault in what is measured, so one line says so and the status is 0.
+bool displayNamed()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -325,6 +335,10 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strncmp(argv[1], FIRST_FRAME_MODE, std::strlen(FIRST_FRAME_MODE)) == 0)
         return runFirstFrame(argv[1] + std::strlen(FIRST_FRAME_MODE), std::atoi(argv[2]));
 
+    if (!displayNamed()) {
+        std::printf("frame_bench: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): nothing measured\n");
+        return 0;
+    }
     initializeInterleaved(argc, argv);
     selfPath = std::filesystem::canonical("/proc/self/exe").string();
     if (!writeFaces()) {

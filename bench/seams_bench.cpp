@@ -1,8 +1,10 @@
 // The seam judgement of skyface check against the loading before it, in the same run: judging the seams of
-// six 512 x 512 faces (edge rows, every pairing's cost, the search over arrangements, the records
+// six 512 x 512 faces (edge blocks, every pairing's cost, the search over arrangements, the records
 // and the lines written from them)
 // against loading the same six faces from their files as check does. The ratio judge / load is
-// printed last: the seams cost that many face loadings. The measure alone is printed too.
+// printed last: the seams cost that many face loadings. The measure alone is printed too, and the
+// judgement of the same sky with a bottom face of one flat colour, which searches a second time
+// around the plain face.
 #include "bench_support.h"
 #include "decoders/face_load.h"
 #include "seams/seams.h"
@@ -34,6 +36,16 @@ const std::array<Picture, FACE_COUNT>& faces()
     return painted;
 }
 
+const std::array<Picture, FACE_COUNT>& facesWithFlatGround()
+{
+    static const std::array<Picture, FACE_COUNT> painted = [] {
+        std::array<Picture, FACE_COUNT> withGround = paintedFaces();
+        withGround[FACE_DOWN] = makePicture(FACE_SIZE, FACE_SIZE, 0x4A4438);
+        return withGround;
+    }();
+    return painted;
+}
+
 void loadSixFaces(benchmark::State& state)
 {
     for (auto _ : state)
@@ -47,6 +59,12 @@ void judgeSixFaces(benchmark::State& state)
         benchmark::DoNotOptimize(seamLines(judgeSeams(faces())).size());
 }
 
+void judgeSixFacesWithFlatGround(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(seamLines(judgeSeams(facesWithFlatGround())).size());
+}
+
 void measureSixFaces(benchmark::State& state)
 {
     for (auto _ : state)
@@ -55,6 +73,7 @@ void measureSixFaces(benchmark::State& state)
 
 BENCHMARK(loadSixFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(judgeSixFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(judgeSixFacesWithFlatGround)->Unit(benchmark::kMillisecond);
 BENCHMARK(measureSixFaces)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -76,6 +95,7 @@ int main(int argc, char** argv)
 
     std::printf("\nRatios (against loading the six faces):\n");
     printRatio(reporter, "judging the seams, search included", "judgeSixFaces", "loadSixFaces");
+    printRatio(reporter, "judging with a flat ground", "judgeSixFacesWithFlatGround", "loadSixFaces");
     printRatio(reporter, "measuring the seams alone", "measureSixFaces", "loadSixFaces");
     return 0;
 }

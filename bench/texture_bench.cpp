@@ -2,7 +2,8 @@
 // run: six loadFaceTexture calls on six 512 x 512 24-bit face files, against six SDL_LoadBMP calls
 // each followed by one straight conversion loop to RGBA and gluBuild2DMipmaps. Then each stage on
 // its own, to show where a difference comes from. Needs a display: the bench opens the viewer's
-// window itself. Run: texture_bench (the ratios are printed last).
+// window itself (with none named it says so in one line and exits 0). Run: texture_bench (the
+// ratios are printed last).
 #include "bench_support.h"
 #include "platform/bmp.h"
 #include "platform/image.h"
@@ -295,6 +296,15 @@ bool sameTextures()
     return same;
 }
 
+// With no display named there is no window to measure in. That is the machine's state, not a
+// fault in what is measured, so one line says so and the status is 0.
+bool displayNamed()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -306,6 +316,10 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 
+    if (!displayNamed()) {
+        std::printf("texture_bench: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): nothing measured\n");
+        return 0;
+    }
     initializeInterleaved(argc, argv);
     if (openWindow(1024, 768, 32) != 0) {
         std::fprintf(stderr, "texture_bench: %s\n", windowError());

@@ -51,13 +51,22 @@ int32_t startViewer()
 
     // Faces, in SkyFace order. A missing or broken file still gives a (magenta) texture; only a
     // face whose image or texture could not be allocated comes back as 0, the window being open.
+    // A face that did not load whole is named in skyface check's words, as the user would
+    // otherwise see only magenta or a picture in one corner.
+    bool allWhole = true;
     for (int32_t face = 0; face < FACE_COUNT; ++face) {
-        loadFaceTexture(faceTextures[face], SKY_FACES[face].fileName);
+        const FaceLoadReport report = loadFaceTexture(faceTextures[face], SKY_FACES[face].fileName);
         if (faceTextures[face] == 0) {
             std::fprintf(stderr, "skyview: out of memory while loading %s\n", SKY_FACES[face].fileName);
             return 1;
         }
+        if (!report.whole) {
+            std::fprintf(stderr, "skyview: %s: %s\n", SKY_FACES[face].fileName, report.status.c_str());
+            allWhole = false;
+        }
     }
+    if (!allWhole)
+        std::fputs("skyview: run skyface check here for details\n", stderr);
 
     // Sky list, and the cursor at the centre so that the first frame reads no offset.
     if (!buildSkyList(faceTextures)) {

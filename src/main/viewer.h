@@ -29,8 +29,9 @@ struct ViewTurn {
 ViewTurn turnView(const ViewState& view, const MouseReading& mouse);
 
 // Opens the window, sets the projection, loads the six faces from the current directory, compiles
-// the sky list and places the cursor at the centre. 0 on success; otherwise one line on stderr
-// has said why and the result is 1.
+// the sky list and places the cursor at the centre. Each face that did not load whole gets a line
+// on stderr ("skyview: skyft.bmp: magenta: missing"), then one line points to skyface check. 0 on
+// success; otherwise one line on stderr has said why and the result is 1.
 int32_t startViewer();
 
 // Reads the mouse, turns the view, redraws and presents; false once Escape is down.

@@ -33,7 +33,9 @@ struct BmpDetails {
     int32_t bitsPerPixel = 0;
     std::string unsupportedForm;    // BMP_UNSUPPORTED: the form, in words; empty otherwise
     int64_t dataEndsAtRow = -1;     // BMP_DATA_ENDS_EARLY: the row where the data stopped, counted from the
-                                    // picture's top: the first in file order not loaded whole
+                                    // picture's top: the first in file order not loaded whole. It and
+                                    // the rows after it in file order are missing: rows 0 to it in a
+                                    // bottom-up file, it to the last row in a top-down one
 };
 
 // Opens fileName as bytes, closes it before returning. 0 on success, else a BmpResult. A null

@@ -30,7 +30,26 @@ std::string fitText(const BmpDetails& details)
     return text;
 }
 
-std::string describeLoad(int32_t result, const BmpDetails& details, const char* fileName)
+// The decoder names the first row in file order not loaded whole; the rows after it in file order
+// are missing with it, above it in a bottom-up file and below it in a top-down one.
+void findMissingRows(FaceLoadReport& report, const BmpDetails& details)
+{
+    if (details.dataEndsAtRow < 0)
+        return;
+    const bool topDown = details.height < 0;
+    report.firstMissingRow = topDown ? details.dataEndsAtRow : 0;
+    report.lastMissingRow = topDown ? pictureHeight(details) - 1 : details.dataEndsAtRow;
+}
+
+std::string missingRowsText(const FaceLoadReport& report)
+{
+    if (report.firstMissingRow == report.lastMissingRow)
+        return "row " + std::to_string(report.firstMissingRow) + " from the top is missing";
+    return "rows " + std::to_string(report.firstMissingRow) + "-" + std::to_string(report.lastMissingRow) +
+           " from the top are missing";
+}
+
+std::string describeLoad(int32_t result, const FaceLoadReport& report, const BmpDetails& details, const char* fileName)
 {
     switch (result) {
     case BMP_OK:
@@ -43,13 +62,11 @@ std::string describeLoad(int32_t result, const BmpDetails& details, const char* 
         return "magenta: not a BMP";
     case BMP_UNSUPPORTED:
         return "magenta: unsupported: " + (details.unsupportedForm.empty() ? std::string("unknown form") : details.unsupportedForm);
-    case BMP_DATA_ENDS_EARLY: {
-        const std::string where = "pixel data ends at row " + std::to_string(details.dataEndsAtRow);
-        // Top-down rows that stop below the face's last row leave nothing magenta on it.
-        if (details.height < 0 && details.dataEndsAtRow >= FACE_SIZE)
-            return "ok " + sizeText(details) + fitText(details) + ", " + where;
-        return "magenta: " + where + " (" + sizeText(details) + ")";
-    }
+    case BMP_DATA_ENDS_EARLY:
+        // Missing rows below the face's last row leave nothing magenta on it.
+        if (report.firstMissingRow >= FACE_SIZE)
+            return "ok " + sizeText(details) + fitText(details) + ", " + missingRowsText(report);
+        return "magenta: " + missingRowsText(report) + " (" + sizeText(details) + ")";
     default:
         return "magenta: load result " + std::to_string(result);
     }
@@ -63,7 +80,8 @@ FaceLoadReport loadFaceImage(ImageBuffer* faceImage, const char* fileName)
     BmpDetails details;
     const int32_t result = loadBmp(faceImage, fileName, &details);
     FaceLoadReport report;
-    report.status = describeLoad(result, details, fileName);
+    findMissingRows(report, details);
+    report.status = describeLoad(result, report, details, fileName);
     report.whole = result == BMP_OK && details.width == FACE_SIZE && pictureHeight(details) == FACE_SIZE;
     return report;
 }

@@ -122,16 +122,19 @@ uint32_t imageToTexture(const ImageBuffer* image, int32_t flags, int32_t wrap)
     return name;
 }
 
-void loadFaceTexture(uint32_t& textureName, const char* fileName)
+FaceLoadReport loadFaceTexture(uint32_t& textureName, const char* fileName)
 {
     ImageBuffer* image = createImage(FACE_SIZE, FACE_SIZE, 0);
     if (image == nullptr) {
         textureName = 0;
-        return;
+        FaceLoadReport noImage;
+        noImage.status = "magenta: no image could be made";
+        return noImage;
     }
-    loadFaceImage(image, fileName);
+    const FaceLoadReport report = loadFaceImage(image, fileName);
     // Without clamping, filtering at a face's border samples the opposite border and seams show.
     textureName = imageToTexture(image, TEX_MIPMAP, GL_CLAMP_TO_EDGE);
     // The texture holds its own copy; nothing refers to the image after the conversion.
     destroyImage(image);
+    return report;
 }

@@ -3,6 +3,8 @@
 // the size, converts every pixel (red and blue swapped, opaque, magenta keyed on request), picks
 // format and filters from the flags and sets the wrap it is given; loadFaceTexture adds the BMP
 // load and asks for the edge clamp.
+#include "texture/face_image.h"
+
 #include <cstdint>
 
 struct ImageBuffer;
@@ -32,6 +34,7 @@ uint32_t texelFromPixel(uint32_t pixel, int32_t flags);
 uint32_t imageToTexture(const ImageBuffer* image, int32_t flags, int32_t wrap);
 
 // Loads one face file (relative to the current directory) into a 512 x 512 magenta image at the
-// screen's pixel size and makes a mipmapped, edge-clamped texture of it. Stores 0 when no image
-// could be made (no window open, or no memory).
-void loadFaceTexture(uint32_t& textureName, const char* fileName);
+// screen's pixel size and makes a mipmapped, edge-clamped texture of it; returns what the load
+// found, in skyface check's words. Stores 0 when no image could be made (no window open, or no
+// memory).
+FaceLoadReport loadFaceTexture(uint32_t& textureName, const char* fileName);

@@ -4,6 +4,7 @@
 #include "e2e/test_sky.h"
 #include "e2e/x_session.h"
 #include "main/view_parameters.h"
+#include "support/bmp_writer.h"
 
 #include <X11/keysym.h>
 #include <csignal>
@@ -62,6 +63,12 @@ protected:
     {
         missingFaces = missing;
         writeTestSky(folder, missing);
+        ASSERT_NO_FATAL_FAILURE(launch());
+    }
+
+    // Runs the viewer on the faces already in the folder and waits for its window.
+    void launch()
+    {
         viewer = launchViewer(SKYVIEW_PATH, folder, server.name);
         const std::optional<Window> found = findWindow(display, "skyview", START_TIMEOUT);
         ASSERT_TRUE(found) << "no viewable window titled skyview; the viewer said: " << readFile(viewer.stderrPath);
@@ -139,8 +146,9 @@ protected:
         FAIL() << "the view did not turn in " << MOTION_ATTEMPTS << " attempts";
     }
 
-    // Presses Escape and expects the viewer to end with status 0, having written nothing.
-    void quitWithEscape()
+    // Presses Escape and expects the viewer to end with status 0, having written nothing but what
+    // it said on standard error as it started.
+    void quitWithEscape(const std::string& saidOnStart = "")
     {
         setKey(display, XK_Escape, true);
         const std::optional<int32_t> status = waitForExit(viewer, EXIT_TIMEOUT);
@@ -148,7 +156,7 @@ protected:
         ASSERT_TRUE(status) << "the viewer did not end on Escape";
         EXPECT_EQ(*status, 0);
         EXPECT_EQ(readFile(viewer.stdoutPath), "");
-        EXPECT_EQ(readFile(viewer.stderrPath), "");
+        EXPECT_EQ(readFile(viewer.stderrPath), saidOnStart);
     }
 
     std::string root, folder;
@@ -183,6 +191,7 @@ struct SessionCase {
     std::vector<SkyFace> missing;
     bool closeRequestFirst;  // the window's close button pressed before the first step
     std::vector<PointerStep> steps;
+    const char* saysOnStart;  // standard error by the first frame, and still all of it at the end
 };
 
 // What gtest prints beside the case's name (which the test name already carries).
@@ -197,14 +206,15 @@ void PrintTo(const SessionCase& session, std::ostream* out)
 
 const SessionCase SESSION_CASES[] = {
     // Nothing between the first frame and Escape.
-    {"FirstFrameShowsPitchOneAndYawZeroAndEscapeEndsIt", {}, false, {}},
+    {"FirstFrameShowsPitchOneAndYawZeroAndEscapeEndsIt", {}, false, {}, ""},
     {"PointerMovedRightTurnsTheViewRightOnceAndTheCentreAddsNothing", {}, false,
      {
          {600, CENTRE_Y, {1, 88}},  // 88 pixels right of the centre, 88 degrees
          // The viewer has put the cursor back itself; the pointer resting at the centre turns nothing.
          {CENTRE_X, CENTRE_Y, {1, 88}},
-     }},
-    {"PointerMovedDownTiltsTheViewDown", {}, false, {{CENTRE_X, CENTRE_Y + 30, {31, 0}}}},
+     },
+     ""},
+    {"PointerMovedDownTiltsTheViewDown", {}, false, {{CENTRE_X, CENTRE_Y + 30, {31, 0}}}, ""},
     {"TurnsAccumulateAllTheWayRoundAndShowEveryFace", {}, false,
      {
          {CENTRE_X + 100, CENTRE_Y, {1, 100}},      // the right face
@@ -214,11 +224,23 @@ const SessionCase SESSION_CASES[] = {
          {CENTRE_X, CENTRE_Y - 91, {-90, 400}},     // straight up: the up face
          {CENTRE_X, CENTRE_Y + 180, {90, 400}},     // straight down: the down face
          {CENTRE_X - 40, CENTRE_Y - 89, {1, 360}},  // the back face again, where the view began
-     }},
-    // Tilted down, the lower part of the window shows the missing face below the back face.
-    {"MissingFaceShowsMagentaAndTheOthersTheirPictures", {FACE_DOWN}, false, {{CENTRE_X, CENTRE_Y + 30, {31, 0}}}},
+     },
+     ""},
+    // Tilted down, the lower part of the window shows the missing face below the back face. Each
+    // face that did not load is named in skyface check's words, then skyface check is named.
+    {"MissingFaceShowsMagentaAndTheOthersTheirPictures", {FACE_DOWN}, false, {{CENTRE_X, CENTRE_Y + 30, {31, 0}}},
+     "skyview: skydn.bmp: magenta: missing\n"
+     "skyview: run skyface check here for details\n"},
+    {"TwoMissingFacesAreNamedOnceAtTheStartAndShowMagenta", {FACE_RIGHT, FACE_FRONT}, false,
+     {
+         {CENTRE_X + 100, CENTRE_Y, {1, 100}},  // the right face
+         {CENTRE_X + 100, CENTRE_Y, {1, 200}},  // the front face
+     },
+     "skyview: skyrt.bmp: magenta: missing\n"
+     "skyview: skyft.bmp: magenta: missing\n"
+     "skyview: run skyface check here for details\n"},
     // Still drawing, and still turning with the pointer.
-    {"CloseRequestLeavesTheViewerRunningAndDrawing", {}, true, {{CENTRE_X + 45, CENTRE_Y, {1, 45}}}},
+    {"CloseRequestLeavesTheViewerRunningAndDrawing", {}, true, {{CENTRE_X + 45, CENTRE_Y, {1, 45}}}, ""},
     // The pointer just inside and just outside each edge of the drawing area, the window active:
     // inside, the offset from the centre turns the view; outside, the mouse read fails and the
     // frame turns nothing.
@@ -232,12 +254,14 @@ const SessionCase SESSION_CASES[] = {
          {CENTRE_X, 0, {-383, -1}},
          {CENTRE_X, WINDOW_HEIGHT - 1, {0, -1}},
          {CENTRE_X, WINDOW_HEIGHT, {0, -1}},
-     }},
+     },
+     ""},
 };
 
 // A session with the viewer: it starts on the test sky (less the missing faces) showing the first
-// view, tells that view from one a degree away, keeps showing it, takes every pointer step in turn
-// and ends on Escape with status 0.
+// view, having said on standard error what the case says, tells that view from one a degree away,
+// keeps showing it, takes every pointer step in turn and ends on Escape with status 0, having said
+// nothing more.
 class ViewerSession : public ViewerTest, public testing::WithParamInterface<SessionCase> {
 protected:
     // Moves the pointer to (x, y) of the drawing area and waits until the viewer has put it back
@@ -258,6 +282,7 @@ TEST_P(ViewerSession, ShowsEachViewAndEndsOnEscape)
     const SessionCase& session = GetParam();
     ASSERT_NO_FATAL_FAILURE(start(session.missing));
     ASSERT_NO_FATAL_FAILURE(expectView(FIRST_VIEW));
+    EXPECT_EQ(readFile(viewer.stderrPath), session.saysOnStart);
     // The comparison tells a single degree apart, in either angle and either direction.
     for (const ViewAngles nearby : {ViewAngles{0, 0}, ViewAngles{2, 0}, ViewAngles{1, 1}, ViewAngles{1, -1}})
         EXPECT_FALSE(shows(nearby)) << "pitch " << nearby.pitch << ", yaw " << nearby.yaw;
@@ -282,11 +307,29 @@ TEST_P(ViewerSession, ShowsEachViewAndEndsOnEscape)
     }
 
     ASSERT_TRUE(isRunning(viewer));
-    ASSERT_NO_FATAL_FAILURE(quitWithEscape());
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape(session.saysOnStart));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ViewerSession, testing::ValuesIn(SESSION_CASES),
                          [](const testing::TestParamInfo<SessionCase>& session) { return std::string(session.param.name); });
+
+// Faces that load, but not whole, are named as well; here two the first view does not show.
+TEST_F(ViewerTest, PartialAndCutShortFacesAreNamedOnStandardError)
+{
+    writeTestSky(folder);
+    const BmpFixture small = picture24(256, 256, [](int32_t, int32_t) { return 0x336699U; });
+    ASSERT_TRUE(writeFileBytes(folder + "/skyup.bmp", encodeBmp(small)));
+    // Headers, then 260 whole rows of 1536 bytes stored bottom row first: the top 252 are missing.
+    std::filesystem::resize_file(folder + "/skyft.bmp", 54 + 1536 * 260);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(expectView(FIRST_VIEW));
+    const std::string said = "skyview: skyup.bmp: ok 256 x 256, 24 bits, partial\n"
+                             "skyview: skyft.bmp: magenta: rows 0-251 from the top are missing (512 x 512, 24 bits)\n"
+                             "skyview: run skyface check here for details\n";
+    EXPECT_EQ(readFile(viewer.stderrPath), said);
+    ASSERT_NO_FATAL_FAILURE(expectSteadyView(FIRST_VIEW));
+    ASSERT_NO_FATAL_FAILURE(quitWithEscape(said));
+}
 
 TEST_F(ViewerTest, InstantEscapeTapsEachEndTheProgramWithStatusZero)
 {

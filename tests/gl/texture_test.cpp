@@ -474,10 +474,12 @@ struct FaceTextureTest : testing::Test {
 
     // Loads a face as the viewer does and checks what every face texture shares: 512 x 512,
     // three channels, a mipmap chain down to 1 x 1, the viewer's filters, clamped edges, left bound.
-    GLuint loadFace(const std::string& path)
+    GLuint loadFace(const std::string& path, FaceLoadReport* report = nullptr)
     {
         uint32_t name = 0;
-        loadFaceTexture(name, path.c_str());
+        const FaceLoadReport loaded = loadFaceTexture(name, path.c_str());
+        if (report != nullptr)
+            *report = loaded;
         textures.keep(name);
         EXPECT_NE(name, 0u);
         EXPECT_EQ(boundTexture(), static_cast<GLint>(name));
@@ -539,6 +541,42 @@ TEST_F(FaceTextureTest, PicturesFillTheTextureFromTheTopLeftAtT1)
         SCOPED_TRACE(testing::Message() << width << " x " << height << " picture");
         loadFace(write("skybk.bmp", picture24(width, height, patternColour)));
         EXPECT_TRUE(texelsEqual(levelTexels(0), expectedFace(width, height), 512));
+    }
+}
+
+// The rows a cut-short file is reported to miss, counted from the top, are exactly the magenta
+// ones: the top rows of a bottom-up file, the bottom rows of a top-down one.
+TEST_F(FaceTextureTest, CutShortFilesReportTheRowsTheyLeaveMagenta)
+{
+    struct CutCase {
+        bool topDown;
+        int64_t rowsStored;
+        int64_t firstMissing, lastMissing;
+    };
+    constexpr CutCase CASES[] = {
+        {false, 260, 0, 251}, {false, 511, 0, 0}, {false, 0, 0, 511},
+        {true, 300, 300, 511}, {true, 511, 511, 511}, {true, 0, 0, 511},
+    };
+    for (const CutCase& c : CASES) {
+        SCOPED_TRACE(testing::Message() << (c.topDown ? "top-down" : "bottom-up") << ", " << c.rowsStored << " rows");
+        BmpFixture picture = picture24(512, 512, patternColour);
+        picture.topDown = c.topDown;
+        const std::string path = write("skyft.bmp", picture);
+        // 54 bytes of headers, then 1536-byte rows in file order.
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(54 + 1536 * c.rowsStored));
+        FaceLoadReport report;
+        loadFace(path, &report);
+        EXPECT_FALSE(report.whole);
+        EXPECT_EQ(report.firstMissingRow, c.firstMissing);
+        EXPECT_EQ(report.lastMissingRow, c.lastMissing);
+        std::vector<uint32_t> expected;
+        for (int32_t row = 0; row < 512; ++row) {
+            const int32_t y = 511 - row;
+            const bool missing = y >= c.firstMissing && y <= c.lastMissing;
+            for (int32_t x = 0; x < 512; ++x)
+                expected.push_back(missing ? rgba(0xFF, 0x00, 0xFF) : patternTexel(x, y));
+        }
+        EXPECT_TRUE(texelsEqual(levelTexels(0), expected, 512));
     }
 }
 

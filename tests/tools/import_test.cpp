@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,14 +183,15 @@ protected:
         return faces;
     }
 
-    // Imports source into a fresh folder, expects success and six whole faces, returns them.
-    std::array<Picture, FACE_COUNT> imported(const fs::path& source, const std::string& options = "")
+    // Imports source into a fresh folder, expects success, six whole faces and six summary lines
+    // (then noteLines more), returns the faces.
+    std::array<Picture, FACE_COUNT> imported(const fs::path& source, const std::string& options = "", size_t noteLines = 0)
     {
         const fs::path out = dir / "out";
         fs::remove_all(out);
         const Outcome result = run("import " + quoted(source) + " " + quoted(out) + " " + options);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(lines(result.out).size(), size_t{FACE_COUNT}) << result.out;
+        EXPECT_EQ(lines(result.out).size(), size_t{FACE_COUNT} + noteLines) << result.out;
         const Outcome checked = run("check " + quoted(out));
         EXPECT_EQ(checked.status, 0) << checked.out;
         // Six face lines, then the seams' verdict, which depends on the sky and is tested elsewhere.
@@ -490,7 +492,10 @@ TEST_F(Import, ExportThenImportGivesTheFacesBack)
         const char* out;
         double mostMean;  // 0: exact
     };
-    for (const ExportCase& c : {ExportCase{"cubemap", "cubemap", 0}, ExportCase{"cross", "cross.png", 0}, ExportCase{"equirect", "pano.png", 1.5}}) {
+    const ExportCase cases[] = {{"cubemap", "cubemap", 0},   {"cross", "cross.png", 0},     {"vcross", "vcross.png", 0},
+                                {"hstrip", "hstrip.png", 0}, {"vstrip", "vstrip.png", 0},   {"grid3x2", "grid3x2.png", 0},
+                                {"grid2x3", "grid2x3.png", 0}, {"equirect", "pano.png", 1.5}};
+    for (const ExportCase& c : cases) {
         SCOPED_TRACE(c.layout);
         const Outcome exported = run(std::string("export ") + quoted(sky) + " " + quoted(dir / c.out) + " --layout " + c.layout);
         ASSERT_EQ(exported.status, 0) << exported.err;
@@ -573,23 +578,57 @@ TEST(ImportNames, FamiliesAreFoundAndIncompleteOnesSayWhatIsMissing)
 {
     struct NamesCase {
         std::vector<std::string> files;
-        std::string error;  // empty: a family is found
+        std::string error;                      // empty: a set is found
+        std::string back;                       // then the file taken as straight ahead at start
+        std::vector<std::string> ignored = {};  // and the pictures left alone
+        std::optional<std::string> prefix = std::nullopt;
     };
+    const std::vector<std::string> miramar = {"miramar_up.tga", "miramar_dn.tga", "miramar_rt.tga", "miramar_lf.tga", "miramar_ft.tga", "miramar_bk.tga"};
+    std::vector<std::string> severalSkies = miramar;
+    for (const char* name : {"stormydays_up.jpg", "stormydays_dn.jpg", "stormydays_rt.jpg", "stormydays_lf.jpg",
+                             "stormydays_ft.jpg", "stormydays_bk.jpg", "clouds2_up.png", "clouds2_rt.png", "clouds2_lf.png",
+                             "clouds2_ft.png", "clouds2_bk.png"})
+        severalSkies.push_back(name);
+    std::vector<std::string> oneSkyAndStrays = miramar;
+    for (const char* name : {"clouds2_up.png", "clouds2_rt.png", "photo.png", "notes.txt"})
+        oneSkyAndStrays.push_back(name);
     const NamesCase cases[] = {
-        {{"px.png", "nx.png", "py.png", "nz.png", "pz.png", "notes.txt"}, "found px nx py pz nz, missing ny/negy"},
-        {{"sky_up.png", "sky_down.png", "sky_right.png", "sky_left.png", "sky_back.png"}, "found sky_up sky_down sky_right sky_left sky_back, missing sky_ft/front"},
-        {{"skyup.bmp", "skydn.bmp", "skyrt.bmp", "skylf.bmp", "skyft.bmp", "skybk.bmp", "readme.md"}, ""},
+        {{"px.png", "nx.png", "py.png", "nz.png", "pz.png", "notes.txt"}, "found px nx py pz nz, missing ny/negy", ""},
+        {{"sky_up.png", "sky_down.png", "sky_right.png", "sky_left.png", "sky_back.png"},
+         "found sky_up sky_down sky_right sky_left sky_back, missing sky_ft/front/south/s", ""},
+        {{"skyup.bmp", "skydn.bmp", "skyrt.bmp", "skylf.bmp", "skyft.bmp", "skybk.bmp", "readme.md"}, "", "skybk.bmp"},
         {{"a_up.png", "a_dn.png", "a_rt.png", "a_lf.png", "a_ft.png", "a_bk.png", "px.jpg", "nx.jpg", "py.jpg", "ny.jpg", "pz.jpg", "nz.jpg"},
-         "more than one set of six faces: face names a_*, cube-map names *"},
-        {{"up.png", "top.png", "dn.png", "rt.png", "lf.png", "ft.png", "bk.png"}, "top.png and up.png are the same face"},
-        {{"photo.png", "notes.txt"}, "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)"},
-        {{"Sky_PosX.PNG", "Sky_NegX.PNG", "Sky_PosY.PNG", "Sky_NegY.PNG", "Sky_PosZ.PNG", "Sky_NegZ.PNG"}, ""},
+         "2 skies here: a (complete), \"\" (complete); choose one with --prefix NAME", ""},
+        {{"a_up.png", "a_dn.png", "a_rt.png", "a_lf.png", "a_ft.png", "a_bk.png", "px.jpg", "nx.jpg", "py.jpg", "ny.jpg", "pz.jpg", "nz.jpg"},
+         "", "nz.jpg", {"a_bk.png", "a_dn.png", "a_ft.png", "a_lf.png", "a_rt.png", "a_up.png"}, ""},
+        {{"up.png", "top.png", "dn.png", "rt.png", "lf.png", "ft.png", "bk.png"}, "top.png and up.png are the same face", ""},
+        {{"photo.png", "notes.txt"}, "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)", ""},
+        {{"Sky_PosX.PNG", "Sky_NegX.PNG", "Sky_PosY.PNG", "Sky_NegY.PNG", "Sky_PosZ.PNG", "Sky_NegZ.PNG"}, "", "Sky_NegZ.PNG"},
+        // The compass, north straight ahead, single letters and words mixed within one set.
+        {{"snowsky_t.png", "snowsky_b.png", "snowsky_n.png", "snowsky_s.png", "snowsky_e.png", "snowsky_w.png"}, "", "snowsky_n.png"},
+        {{"magma_sky_t.jpg", "magma_sky_bottom.jpg", "magma_sky_North.jpg", "magma_sky_south.jpg", "magma_sky_east.jpg",
+          "magma_sky_west.jpg"}, "", "magma_sky_North.jpg"},
+        // A name ending in a compass letter is no face unless the letter stands alone.
+        {{"sky_up.png", "sky_dn.png", "sky_rt.png", "sky_lf.png", "sky_ft.png", "sky_bk.png", "garden.png", "tree.png"}, "",
+         "sky_bk.png", {"garden.png", "tree.png"}},
+        {severalSkies, "3 skies here: clouds2 (missing dn), miramar (complete), stormydays (complete); choose one with --prefix NAME", ""},
+        {severalSkies, "", "stormydays_bk.jpg",
+         {"clouds2_bk.png", "clouds2_ft.png", "clouds2_lf.png", "clouds2_rt.png", "clouds2_up.png", "miramar_bk.tga",
+          "miramar_dn.tga", "miramar_ft.tga", "miramar_lf.tga", "miramar_rt.tga", "miramar_up.tga"},
+         "stormydays"},
+        {severalSkies, "found clouds2_up clouds2_rt clouds2_lf clouds2_ft clouds2_bk, missing clouds2_dn/down/bottom/b", "", {}, "clouds2"},
+        {severalSkies, "no set named \"stars\" here", "", {}, "stars"},
+        {oneSkyAndStrays, "", "miramar_bk.tga", {"clouds2_rt.png", "clouds2_up.png", "photo.png"}},
     };
     for (const NamesCase& c : cases) {
         std::vector<std::string> sorted = c.files;
         std::sort(sorted.begin(), sorted.end());
-        const FamilyMatch match = matchFamily(sorted);
+        const FamilyMatch match = matchFamily(sorted, nullptr, c.prefix);
         EXPECT_EQ(match.error, c.error) << c.files[0];
+        if (c.error.empty()) {
+            EXPECT_EQ(match.files[FACE_BACK].fileName, c.back) << c.files[0];
+            EXPECT_EQ(match.ignored, c.ignored) << c.files[0];
+        }
     }
 }
 
@@ -625,7 +664,7 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
         {"empty folder", [](const fs::path& s) { fs::create_directories(s); }, "source", "source",
          "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)"},
         {"incomplete", [&](const fs::path& s) { sixFaces(s); fs::remove(s / "f_back.png"); }, "source", "source",
-         "found f_up f_down f_right f_left f_front, missing f_bk/back"},
+         "found f_up f_down f_right f_left f_front, missing f_bk/back/north/n"},
         {"not a picture", [&](const fs::path& s) { sixFaces(s); writeFileBytes((s / "f_left.png").string(), {'h', 'i'}); },
          "source", "source/f_left.png", "not a picture"},
         {"cut short", [&](const fs::path& s) { sixFaces(s); fs::resize_file(s / "f_right.png", 200); }, "source",
@@ -636,7 +675,8 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
         {"not square", [&](const fs::path& s) { sixFaces(s); png(s, "f_up.png", 64, 32); }, "source", "source/f_up.png",
          "not square (64 x 32), so not a cube face"},
         {"wrong shape", [&](const fs::path& s) { png(s, "p.png", 300, 100); }, "source/p.png", "source/p.png",
-         "300 x 100 is neither 4:3 (a 4 x 3 cross) nor 2:1 (an equirectangular panorama)"},
+         "300 x 100 is none of the shapes a sky box comes in: 4:3 (a 4 x 3 cross), 3:4 (a 3 x 4 cross), 6:1 (a strip of "
+         "six across), 1:6 (a strip of six down), 3:2 (a 3 x 2 grid), 2:3 (a 2 x 3 grid) or 2:1 (an equirectangular panorama)"},
         {"cross off the grid", [&](const fs::path& s) { png(s, "c.png", 6, 8); }, "source/c.png --layout cross", "source/c.png",
          "6 x 8 is not a 4 x 3 cross (4:3, width divisible by 4)"},
         {"over 32768 a side", [&](const fs::path& s) { png(s, "w.png", 40000, 1); }, "source/w.png", "source/w.png",
@@ -644,7 +684,7 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
         {"over 1 GiB decoded", [&](const fs::path& s) { fs::create_directories(s); writeFileBytes((s / "big.png").string(), pngHeaderOnly(20000, 20000)); },
          "source/big.png", "source/big.png", "over 1 GiB decoded (20000 x 20000)"},
         {"a folder as a cross", [&](const fs::path& s) { sixFaces(s); }, "source --layout cross", "source",
-         "a folder, and --layout cross or equirect takes one picture"},
+         "a folder, and --layout cross takes one picture"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -689,7 +729,7 @@ TEST_F(Import, FitPutsMisplacedFacesRightAndWithoutItTheSeamsAreSaid)
     } cases[] = {
         {"top_quarter_turn", turnedFace(FACE_UP, {1, false}), "skyup.bmp: turned a quarter turn clockwise"},
         {"bottom_half_turn", turnedFace(FACE_DOWN, {2, false}), "skydn.bmp: turned a half turn"},
-        {"left_mirrored", turnedFace(FACE_LEFT, {0, true}), "skylf.bmp: mirrored left to right"},
+        {"right_mirrored", turnedFace(FACE_RIGHT, {0, true}), "skyrt.bmp: mirrored left to right"},
         {"right_and_left_swapped", swappedFaces(FACE_RIGHT, FACE_LEFT), "skyrt.bmp and skylf.bmp: swapped"},
         {"all_sides_mirrored",
          [](Sky& faces) {
@@ -735,6 +775,75 @@ TEST_F(Import, FitPutsMisplacedFacesRightAndWithoutItTheSeamsAreSaid)
     EXPECT_EQ(untouched.status, 0) << untouched.err;
     EXPECT_EQ(untouched.err, "");
     EXPECT_EQ(lines(untouched.out).size(), size_t{FACE_COUNT}) << untouched.out;
+}
+
+// Folders as games ship them: skies named by the compass, several skies side by side, a face a few
+// pixels off square.
+TEST_F(Import, FoldersAsGamesShipThem)
+{
+    const std::array<Picture, FACE_COUNT> sky = testSky(FACE_SIZE);
+    const fs::path source = dir / "source";
+    // The compass with north ahead, words mixed with single letters, unturned.
+    const std::array<const char*, FACE_COUNT> compass = {"magma_t.png", "magma_bottom.png", "magma_e.png",
+                                                         "magma_west.png", "magma_s.png", "magma_North.png"};
+    // Two more skies beside it, one of them short of its down face.
+    const std::array<const char*, FACE_COUNT> quake = {"storm_up.png", "storm_dn.png", "storm_rt.png",
+                                                       "storm_lf.png", "storm_ft.png", "storm_bk.png"};
+    fs::create_directories(source);
+    for (size_t face = 0; face < FACE_COUNT; ++face) {
+        ASSERT_TRUE(writePng(sky[face], (source / compass[face]).string()));
+        ASSERT_TRUE(writePng(sky[face], (source / quake[face]).string()));
+        if (face != FACE_DOWN) {
+            ASSERT_TRUE(writePng(sky[face], (source / (std::string("clouds2_") + SKY_FACES[face].shortName + ".png")).string()));
+        }
+    }
+    const Outcome refused = run("import " + quoted(source) + " " + quoted(dir / "out"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "skyface: " + source.string() +
+                               ": 3 skies here: clouds2 (missing dn), magma (complete), storm (complete); choose one with --prefix NAME\n");
+    for (const char* prefix : {"magma", "storm"}) {
+        SCOPED_TRACE(prefix);
+        const std::array<Picture, FACE_COUNT> faces = imported(source, std::string("--fit --prefix ") + prefix, 1);
+        for (size_t face = 0; face < FACE_COUNT; ++face)
+            EXPECT_EQ(difference(faces[face], sky[face]).most, 0) << SKY_FACES[face].name;
+        // The other skies are left alone, and said to be; the seams join as check judges them.
+        EXPECT_NE(lastSummary.find("ignored, not of the set imported: clouds2_bk.png"), std::string::npos) << lastSummary;
+        EXPECT_EQ(lastSummary.find("fitted"), std::string::npos) << lastSummary;
+    }
+
+    // A face 2 % off square is resized to the face; further off, it is refused.
+    const fs::path nearly = dir / "nearly";
+    fs::create_directories(nearly);
+    for (size_t face = 0; face < FACE_COUNT; ++face)
+        ASSERT_TRUE(writePng(face == FACE_UP ? resized(sky[face], 502, 512) : sky[face], (nearly / quake[face]).string()));
+    imported(nearly);
+    EXPECT_NE(lastSummary.find("from storm_up.png: not square (502 x 512), resized\n"), std::string::npos) << lastSummary;
+    ASSERT_TRUE(writePng(resized(sky[FACE_UP], 501, 512), (nearly / quake[FACE_UP]).string()));
+    const Outcome offSquare = run("import " + quoted(nearly) + " " + quoted(dir / "off"));
+    EXPECT_EQ(offSquare.status, 1);
+    EXPECT_NE(offSquare.err.find("storm_up.png: not square (501 x 512), so not a cube face"), std::string::npos) << offSquare.err;
+}
+
+// --exposure on pictures that hold no radiance changes nothing, and says so.
+// Export says why it cannot write where it was asked to, and writes nothing.
+TEST_F(Import, ExportIntoAFolderThatIsNotThereSaysSo)
+{
+    const fs::path sky = dir / "sky";
+    ASSERT_EQ(run("generate " + quoted(sky)).status, 0);
+    const std::string out = (dir / "nowhere" / "x.png").string();
+    const Outcome result = run("export " + quoted(sky) + " " + quoted(out) + " --layout cross");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "skyface: " + out + ": the folder " + (dir / "nowhere").string() + " does not exist\n");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+TEST_F(Import, ExposureOnPicturesWithoutRadianceSaysItDidNothing)
+{
+    const fs::path sky = dir / "sky";
+    ASSERT_EQ(run("generate " + quoted(sky)).status, 0);
+    const Outcome result = run("import " + quoted(sky) + " " + quoted(dir / "out") + " --exposure 2");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "skyface: --exposure had no effect: no picture here holds radiance (HDR or EXR)\n");
 }
 
 TEST_F(Import, FacesAlreadyThereAreKeptUnlessForced)
@@ -838,11 +947,11 @@ TEST_F(Import, UsageErrorsSayWhatIsWrongThenTheUsage)
     const UsageCase cases[] = {
         {"import " + s, "skyface import: takes SOURCE and OUTDIR"},
         {"import " + s + " a b", "skyface import: takes SOURCE and OUTDIR"},
-        {"import " + s + " out --layout sphere", "skyface import: --layout takes folder, cross or equirect, not sphere"},
+        {"import " + s + " out --layout sphere", "skyface import: --layout takes folder, cross, vcross, hstrip, vstrip, grid3x2, grid2x3 or equirect, not sphere"},
         {"import " + s + " out --exposure", "skyface import: --exposure needs a value"},
         {"import " + s + " out --exposure bright", "skyface import: --exposure takes a number of EV between -64 and 64, not bright"},
         {"import " + s + " out --quick", "skyface import: unknown option --quick"},
-        {"export " + s + " out", "skyface export: needs --layout cubemap, cross or equirect, or --family NAME"},
+        {"export " + s + " out", "skyface export: needs --layout cubemap, cross, vcross, hstrip, vstrip, grid3x2, grid2x3 or equirect, or --family NAME"},
         {"export " + s + " out --layout equirect --size 1001", "skyface export: --size of a panorama is its width and must be even, not 1001"},
         {"export " + s + " out --layout cross --size 0", "skyface export: --size takes a whole number from 1 to 32768, not 0"},
     };

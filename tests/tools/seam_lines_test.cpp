@@ -63,29 +63,60 @@ SeamChange change(ChangeKind kind, std::vector<SkyFace> files, double before, do
 TEST(SeamLines, ReadAsTheReadmeShowsThem)
 {
     const ReadmeSeams readme = readmeSeams();
-    ASSERT_EQ(readme.examples.size(), 2u);
+    ASSERT_EQ(readme.examples.size(), 3u);
 
     SeamJudgement joins{};
     joins.verdict = SeamVerdict::JOIN;
-    joins.current.seams = 0.94;
-    joins.current.roughness = 4.36;
+    joins.current.seams = 0.74;
+    joins.current.roughness = 2.79;
     EXPECT_EQ(seamLines(joins), readme.examples[0]);
+    EXPECT_TRUE(warningLines(joins).empty());
 
     SeamJudgement swapped{};
     swapped.verdict = SeamVerdict::CHANGE;
-    swapped.apart = {apartEdge(FACE_RIGHT, SIDE_RIGHT, FACE_FRONT, SIDE_LEFT, 15.3, 10.2),
-                     apartEdge(FACE_RIGHT, SIDE_LEFT, FACE_BACK, SIDE_RIGHT, 18.8, 10.1),
-                     apartEdge(FACE_LEFT, SIDE_LEFT, FACE_FRONT, SIDE_RIGHT, 18.7, 10.2),
-                     apartEdge(FACE_LEFT, SIDE_RIGHT, FACE_BACK, SIDE_LEFT, 15.1, 10.2)};
-    swapped.changes = {change(ChangeKind::SWAPPED, {FACE_RIGHT, FACE_LEFT}, 7.7, 0.9)};
+    swapped.apart = {apartEdge(FACE_UP, SIDE_BOTTOM, FACE_RIGHT, SIDE_TOP, 4.0, 3.0),
+                     apartEdge(FACE_DOWN, SIDE_TOP, FACE_RIGHT, SIDE_BOTTOM, 3.9, 1.3),
+                     apartEdge(FACE_RIGHT, SIDE_RIGHT, FACE_FRONT, SIDE_LEFT, 10.1, 4.0),
+                     apartEdge(FACE_RIGHT, SIDE_LEFT, FACE_BACK, SIDE_RIGHT, 14.7, 3.7),
+                     apartEdge(FACE_LEFT, SIDE_LEFT, FACE_FRONT, SIDE_RIGHT, 13.9, 3.9),
+                     apartEdge(FACE_LEFT, SIDE_RIGHT, FACE_BACK, SIDE_LEFT, 9.4, 4.1)};
+    swapped.changes = {change(ChangeKind::SWAPPED, {FACE_RIGHT, FACE_LEFT}, 5.5, 0.7)};
     EXPECT_EQ(seamLines(swapped), readme.examples[1]);
+    EXPECT_EQ(warningLines(swapped), readme.examples[1]);
+
+    // A plain file: named with the other edges' figures when they join, alone before the edge
+    // lines when some do not.
+    SeamJudgement plainGround{};
+    plainGround.verdict = SeamVerdict::JOIN;
+    plainGround.plain = {FACE_DOWN};
+    plainGround.others = OtherEdges{8, 0.3, 1.8};
+    EXPECT_EQ(seamLines(plainGround), readme.examples[2]);
+    EXPECT_EQ(warningLines(plainGround), readme.examples[2]);
+    SeamJudgement plainApart = plainGround;
+    plainApart.verdict = SeamVerdict::APART;
+    plainApart.apart = {apartEdge(FACE_DOWN, SIDE_TOP, FACE_RIGHT, SIDE_BOTTOM, 15.0, 0.4)};
+    const std::vector<std::string> apartLines = seamLines(plainApart);
+    ASSERT_EQ(apartLines.size(), 2u);
+    EXPECT_EQ(apartLines[1], "seams: skydn.bmp top edge and skyrt.bmp bottom edge do not join (seam 15.0, roughness 0.4)");
 
     SeamJudgement cannotTell{};
     cannotTell.verdict = SeamVerdict::CANNOT_TELL;
-    cannotTell.unseen = {FACE_UP, FACE_DOWN, FACE_RIGHT, FACE_LEFT, FACE_FRONT, FACE_BACK};
-    const std::vector<std::string> quoted = {seamLines(cannotTell).at(0), notMeasuredUntilWholeLine()};
+    cannotTell.plain = {FACE_UP, FACE_DOWN, FACE_RIGHT, FACE_LEFT, FACE_FRONT, FACE_BACK};
+    const std::vector<std::string> quoted = {apartLines[0], seamLines(cannotTell).at(0), notMeasuredUntilWholeLine()};
     for (const std::string& line : quoted)
         EXPECT_NE(readme.prose.find("`" + line + "`"), std::string::npos) << line;
+    EXPECT_EQ(warningLines(cannotTell), seamLines(cannotTell));
+
+    // Several plain files, and no other edge left to judge.
+    SeamJudgement plainMany = plainGround;
+    plainMany.plain = {FACE_UP, FACE_DOWN};
+    plainMany.others = OtherEdges{4, 0.44, 2.0};
+    EXPECT_EQ(seamLines(plainMany), std::vector<std::string>{"seams: skyup.bmp and skydn.bmp are too plain to tell how they "
+                                                             "lie; the other 4 edges join (seams 0.4, roughness 2.0)"});
+    plainMany.plain = {FACE_UP, FACE_DOWN, FACE_RIGHT, FACE_LEFT};
+    plainMany.others = OtherEdges{};
+    EXPECT_EQ(seamLines(plainMany), std::vector<std::string>{"seams: skyup.bmp, skydn.bmp, skyrt.bmp and skylf.bmp are too plain "
+                                                             "to tell how they lie"});
 
     // The other kinds of change README names by what was done to the files.
     SeamChange turned = change(ChangeKind::TURNED, {FACE_UP}, 8.4, 4.2);
@@ -104,13 +135,11 @@ TEST(SeamLines, ReadAsTheReadmeShowsThem)
     for (const char* named : {"`turned a quarter turn clockwise`", "`mirrored left to right`", "`moved round`"})
         EXPECT_NE(readme.prose.find(named), std::string::npos) << named;
 
-    // A cannot-tell line that names some files, and the not-measured verdict README does not show.
-    cannotTell.unseen = {FACE_UP, FACE_FRONT};
-    EXPECT_EQ(seamLines(cannotTell),
-              std::vector<std::string>{"seams: cannot tell how the faces lie: too little structure along the edges of skyup.bmp and skyft.bmp"});
+    // The not-measured verdict README does not show, and says nothing on import.
     SeamJudgement notMeasured{};
     notMeasured.verdict = SeamVerdict::NOT_MEASURED;
     EXPECT_EQ(seamLines(notMeasured), std::vector<std::string>{"seams: not measured: the faces are not squares of one size"});
+    EXPECT_TRUE(warningLines(notMeasured).empty());
 }
 
 }  // namespace

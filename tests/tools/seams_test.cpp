@@ -6,6 +6,7 @@
 #include "seams/seams.h"
 #include "test_sky/sky_paint.h"
 
+#include "seam_skies.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
 #include "picture/writers.h"
@@ -35,127 +36,6 @@ Outcome run(const fs::path& scratch, const std::string& arguments)
     return runProgram(SKYFACE_PATH, arguments, scratch);
 }
 
-// Value noise over space: a hashed lattice value at each whole point, smoothly blended between.
-double lattice(int64_t x, int64_t y, int64_t z, uint64_t seed)
-{
-    uint64_t h = seed ^ (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full) ^
-                 (static_cast<uint64_t>(z) * 0x165667B19E3779F9ull);
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
-    return static_cast<double>(h >> 11) / static_cast<double>(1ull << 53);
-}
-
-double valueNoise(const Vec3& p, uint64_t seed)
-{
-    const double fx = std::floor(p.x), fy = std::floor(p.y), fz = std::floor(p.z);
-    const auto smooth = [](double u) { return u * u * (3 - 2 * u); };
-    const double u = smooth(p.x - fx), v = smooth(p.y - fy), w = smooth(p.z - fz);
-    const auto x = static_cast<int64_t>(fx), y = static_cast<int64_t>(fy), z = static_cast<int64_t>(fz);
-    double sum = 0;
-    for (int corner = 0; corner < 8; ++corner) {
-        const int dx = corner & 1, dy = corner >> 1 & 1, dz = corner >> 2 & 1;
-        sum += (dx ? u : 1 - u) * (dy ? v : 1 - v) * (dz ? w : 1 - w) * lattice(x + dx, y + dy, z + dz, seed);
-    }
-    return sum;
-}
-
-// Octaves of value noise from frequency up, each half as strong: 0 to 1.
-double fractal(const Vec3& p, double frequency, int octaves, uint64_t seed)
-{
-    double sum = 0, weight = 0, strength = 1;
-    for (int octave = 0; octave < octaves; ++octave, frequency *= 2, strength /= 2) {
-        sum += strength * valueNoise(frequency * p, seed + static_cast<uint64_t>(octave));
-        weight += strength;
-    }
-    return sum / weight;
-}
-
-uint32_t rgb(double r, double g, double b)
-{
-    const auto channel = [](double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
-    return channel(r) << 16 | channel(g) << 8 | channel(b);
-}
-
-using SkyByDirection = std::function<uint32_t(const Vec3& unit)>;
-
-std::array<Picture, FACE_COUNT> paintSky(const SkyByDirection& colour, int32_t size)
-{
-    std::array<Picture, FACE_COUNT> faces;
-    for (int face = 0; face < FACE_COUNT; ++face) {
-        Picture& picture = faces[static_cast<size_t>(face)] = makePicture(size, size, 0);
-        for (int32_t y = 0; y < size; ++y)
-            for (int32_t x = 0; x < size; ++x)
-                setPictureAt(picture, x, y,
-                             colour(normalised(cubePoint(static_cast<SkyFace>(face), (x + 0.5) / size, 1 - (y + 0.5) / size))));
-    }
-    return faces;
-}
-
-// Clouds over a blue gradient, a glow round the sun, mottled ground under a rough horizon.
-uint32_t photographicSky(const Vec3& d)
-{
-    const double elevation = std::asin(std::clamp(d.y, -1.0, 1.0));
-    const double horizon = 0.08 * (fractal(d, 3, 4, 7) - 0.5);
-    if (elevation < horizon) {
-        const double soil = fractal(d, 6, 7, 11);
-        const double grass = fractal(d, 2, 3, 13);
-        return rgb(0.25 + 0.35 * soil, 0.28 + 0.25 * grass + 0.2 * soil, 0.12 + 0.15 * soil);
-    }
-    const double k = std::clamp(elevation / 1.5708, 0.0, 1.0);
-    double r = 0.75 - 0.6 * k, g = 0.85 - 0.5 * k, b = 0.95 - 0.35 * k;
-    const double sun = std::max(0.0, dot(d, normalised({0.4, 0.35, -0.85})));
-    const double glow = 0.5 * std::pow(sun, 12);
-    r += glow, g += 0.8 * glow, b += 0.5 * glow;
-    const double cloud = std::clamp((fractal(d, 2.5, 7, 17) - 0.45) * 3, 0.0, 1.0);
-    const double shade = 0.75 + 0.25 * fractal(d, 9, 4, 19);
-    return rgb(r + (shade - r) * cloud, g + (shade - g) * cloud, b + (shade * 1.02 - b) * cloud);
-}
-
-// Rock: grain a few texels across over larger patches.
-uint32_t busySky(const Vec3& d)
-{
-    const double grain = fractal(d, 180, 3, 23);
-    const double patch = fractal(d, 8, 3, 29);
-    const double v = 0.2 + 0.5 * grain + 0.3 * patch;
-    return rgb(v, 0.9 * v, 0.75 * v);
-}
-
-// Black with scattered stars about a texel wide.
-uint32_t starfield(const Vec3& d)
-{
-    const double n = valueNoise(400 * d, 31);
-    const double star = std::clamp((n - 0.8) * 5, 0.0, 1.0);
-    return rgb(star, star, 0.9 * star + 0.05);
-}
-
-uint32_t heightGradient(const Vec3& d) { return rgb(0.3 + 0.2 * d.y, 0.5 + 0.3 * d.y, 0.7 + 0.3 * d.y); }
-
-uint32_t flatSky(const Vec3&) { return 0x4070A0; }
-
-
-using Faces = std::array<Picture, FACE_COUNT>;
-
-// Each face softened on its own, a 3 x 3 box clamped at its border, as a per-face resize or
-// filter leaves it: the rows either side of an edge no longer see each other.
-Faces softenedApart(const Faces& faces)
-{
-    Faces soft = faces;
-    for (size_t face = 0; face < FACE_COUNT; ++face) {
-        const Picture& in = faces[face];
-        for (int32_t y = 0; y < in.height; ++y)
-            for (int32_t x = 0; x < in.width; ++x) {
-                uint32_t sum[3] = {}, count = 0;
-                for (int32_t v = std::max(0, y - 1); v <= std::min(in.height - 1, y + 1); ++v)
-                    for (int32_t u = std::max(0, x - 1); u <= std::min(in.width - 1, x + 1); ++u, ++count)
-                        for (int c = 0; c < 3; ++c)
-                            sum[c] += pictureAt(in, u, v) >> (16 - 8 * c) & 0xFF;
-                setPictureAt(soft[face], x, y, sum[0] / count << 16 | sum[1] / count << 8 | sum[2] / count);
-            }
-    }
-    return soft;
-}
-
 // Skies are slow enough to paint that each is painted once per run.
 const Faces& sky(const std::string& kind)
 {
@@ -172,39 +52,11 @@ const Faces& sky(const std::string& kind)
     } else {
         const std::map<std::string, SkyByDirection> kinds = {
             {"photographic", photographicSky}, {"busy", busySky},  {"stars", starfield},
-            {"gradient", heightGradient},      {"flat", flatSky},
+            {"gradient", heightGradient},      {"flat", flatSky},    {"flat_ground", flatGroundSky},
         };
         faces = paintSky(kinds.at(kind), FACE_SIZE_HERE);
     }
     return painted.emplace(kind, std::move(faces)).first->second;
-}
-
-// What a careless export does to a face, written out here rather than borrowed from the tool.
-Picture quarterTurnedClockwise(const Picture& picture)
-{
-    Picture turned = picture;
-    const int32_t last = picture.width - 1;
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x)
-            setPictureAt(turned, last - y, x, pictureAt(picture, x, y));
-    return turned;
-}
-
-Picture mirroredLeftToRight(const Picture& picture)
-{
-    Picture mirrored = picture;
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x)
-            setPictureAt(mirrored, picture.width - 1 - x, y, pictureAt(picture, x, y));
-    return mirrored;
-}
-
-Picture turnedTimes(const Picture& picture, int times)
-{
-    Picture turned = picture;
-    for (int i = 0; i < times; ++i)
-        turned = quarterTurnedClockwise(turned);
-    return turned;
 }
 
 struct Fault {
@@ -227,8 +79,8 @@ const std::vector<Fault>& faults()
          {"skydn.bmp: turned a quarter turn anticlockwise; turning it back joins its edges"}},
         {"bottom_half_turn", [](Faces& f) { f[FACE_DOWN] = turnedTimes(f[FACE_DOWN], 2); },
          {"skydn.bmp: turned a half turn; turning it back joins its edges"}},
-        {"left_mirrored", [](Faces& f) { f[FACE_LEFT] = mirroredLeftToRight(f[FACE_LEFT]); },
-         {"skylf.bmp: mirrored left to right; mirroring it back joins its edges"}},
+        {"right_mirrored", [](Faces& f) { f[FACE_RIGHT] = mirroredLeftToRight(f[FACE_RIGHT]); },
+         {"skyrt.bmp: mirrored left to right; mirroring it back joins its edges"}},
         {"front_mirrored", [](Faces& f) { f[FACE_FRONT] = mirroredLeftToRight(f[FACE_FRONT]); },
          {"skyft.bmp: mirrored left to right; mirroring it back joins its edges"}},
         {"right_and_left_swapped", [](Faces& f) { std::swap(f[FACE_RIGHT], f[FACE_LEFT]); },
@@ -386,9 +238,9 @@ TEST_F(Seams, CheckNamesEachMisplacedFaceAndExitsOne)
                 first = i == 0 ? line.before : first;
                 last = line.after;
             }
-            // Clearly better: at least a third off.
+            // Clearly better: lower by more than the measure's noise.
             EXPECT_GT(last, 0);
-            EXPECT_LE(last, first * 2 / 3) << checked.out;
+            EXPECT_GE(first - last, 0.3) << checked.out;
         }
 }
 
@@ -447,6 +299,59 @@ TEST_F(Seams, SkiesWithTooLittleStructureCannotTellEvenWhenAFaceIsWrong)
         EXPECT_EQ(linesAfterFaces(checked),
                   std::vector<std::string>{"seams: cannot tell how the faces lie: too little structure along their edges"});
     }
+}
+
+// The test sky's left face is all but the same mirrored (its hills and lines run alike from
+// either end): its other changes show, so it is judged, but the mirror alone is never suggested.
+TEST_F(Seams, AFaceWithOneSymmetryIsJudgedButItsUnseenChangeIsNotSuggested)
+{
+    Faces faces = sky("test");
+    faces[FACE_LEFT] = mirroredLeftToRight(faces[FACE_LEFT]);
+    const SeamJudgement mirrored = judgeSeams(faces);
+    EXPECT_EQ(mirrored.verdict, SeamVerdict::JOIN);
+    EXPECT_TRUE(mirrored.plain.empty());
+    EXPECT_EQ(mirrored.arrangement, Arrangement{});
+
+    faces = sky("test");
+    faces[FACE_LEFT] = turnedTimes(faces[FACE_LEFT], 1);
+    const SeamJudgement turned = judgeSeams(faces);
+    ASSERT_EQ(turned.changes.size(), 1u);
+    EXPECT_EQ(splitFigures(changeLinesOf(seamLines(turned))[0]).text,
+              "skylf.bmp: turned a quarter turn clockwise; turning it back joins its edges");
+}
+
+// Import judges the faces it writes as check will: the lines that warn go to standard error with
+// or without --fit, and are check's own on the folder written; what --fit changed goes to
+// standard output. The sky has a flat ground, so one line always warns of it.
+TEST_F(Seams, ImportWarnsAsCheckDoesAndFitSaysWhatItChanged)
+{
+    Faces faces = sky("flat_ground");
+    std::swap(faces[FACE_FRONT], faces[FACE_BACK]);
+    const fs::path source = dir / "source";
+    fs::create_directories(source);
+    for (int face = 0; face < FACE_COUNT; ++face)
+        ASSERT_TRUE(writeBmp24(faces[static_cast<size_t>(face)], (source / SKY_FACES[face].fileName).string()));
+    const std::string plainLine = "seams: skydn.bmp is too plain to tell how it lies";
+    const std::string swapLine = "skyft.bmp and skybk.bmp: swapped; swapping them back joins their edges";
+
+    const Outcome kept = run(dir, "import " + quoted(source.string()) + " " + quoted((dir / "kept").string()));
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(lines(kept.out).size(), static_cast<size_t>(FACE_COUNT)) << kept.out;
+    const std::vector<std::string> warned = lines(kept.err);
+    ASSERT_GE(warned.size(), 2u) << kept.err;
+    EXPECT_EQ(warned.front(), plainLine);
+    EXPECT_EQ(splitFigures(warned.back()).text, swapLine);
+    EXPECT_EQ(warned, linesAfterFaces(run(dir, "check " + quoted((dir / "kept").string()))));
+
+    const Outcome fitted = run(dir, "import --fit " + quoted(source.string()) + " " + quoted((dir / "fitted").string()));
+    EXPECT_EQ(fitted.status, 0) << fitted.err;
+    const std::vector<std::string> said = lines(fitted.out);
+    ASSERT_EQ(said.size(), static_cast<size_t>(FACE_COUNT + 1)) << fitted.out;
+    EXPECT_EQ(splitFigures(said.back()).text, "fitted: " + swapLine);
+    const std::vector<std::string> checked = linesAfterFaces(run(dir, "check " + quoted((dir / "fitted").string())));
+    EXPECT_EQ(lines(fitted.err), checked);
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].rfind(plainLine + "; the other 8 edges join (seams ", 0), 0u) << checked[0];
 }
 
 TEST_F(Seams, AFaceFromAnotherSkyShowsItsEdgesAndSuggestsNothing)
@@ -529,7 +434,7 @@ TEST_F(Seams, PicturesThatAreNotSixSquaresOfOneSizeAreNotMeasured)
         const SeamJudgement judgement = judgeSeams(faces);
         EXPECT_EQ(judgement.verdict, SeamVerdict::NOT_MEASURED);
         EXPECT_EQ(judgement.arrangement, Arrangement{});
-        EXPECT_TRUE(judgement.apart.empty() && judgement.changes.empty() && judgement.unseen.empty());
+        EXPECT_TRUE(judgement.apart.empty() && judgement.changes.empty() && judgement.plain.empty());
         EXPECT_EQ(seamLines(judgement), std::vector<std::string>{"seams: not measured: the faces are not squares of one size"});
     }
     EXPECT_TRUE(measurable(good));

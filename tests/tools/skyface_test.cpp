@@ -196,6 +196,8 @@ TEST_F(Skyface, CheckSaysWhatTheViewerShowsForEachKindOfFace)
     monochrome.colourTable = {0x000000, 0xFFFFFF};
     BmpFixture tall = gradient(FACE, 600);
     tall.topDown = true;
+    BmpFixture topDown = gradient(FACE, FACE);
+    topDown.topDown = true;
 
     // A 24-bit 512-wide row is 1536 bytes, after 54 bytes of headers.
     const std::vector<FaceCase> cases = {
@@ -207,18 +209,25 @@ TEST_F(Skyface, CheckSaysWhatTheViewerShowsForEachKindOfFace)
         {"empty", FACE_UP, [](const fs::path& file) { writeFileBytes(file.string(), {}); }, "magenta: not a BMP", 1},
         {"jpeg", FACE_BACK, write(jpeg), "magenta: unsupported: compression 4 (JPEG)", 1},
         {"planes", FACE_DOWN, write(planes), "magenta: unsupported: 3 planes", 1},
-        // 200 whole stored rows and part of the next: bottom-up, so row 511 - 200 from the top.
+        // 200 whole stored rows and part of the next: bottom-up, so the top 312 rows are missing.
         {"truncated", FACE_BACK, [](const fs::path& file) { truncateFile(file, 54 + 1536 * 200 + 100); },
-         "magenta: pixel data ends at row 311 (512 x 512, 24 bits)", 1},
+         "magenta: rows 0-311 from the top are missing (512 x 512, 24 bits)", 1},
+        {"top_row_cut", FACE_BACK, [](const fs::path& file) { truncateFile(file, 54 + 1536 * 511 + 100); },
+         "magenta: row 0 from the top is missing (512 x 512, 24 bits)", 1},
+        {"no_rows", FACE_BACK, [](const fs::path& file) { truncateFile(file, 54); },
+         "magenta: rows 0-511 from the top are missing (512 x 512, 24 bits)", 1},
         {"cropped", FACE_RIGHT, write(gradient(600, 520)), "ok 600 x 520, 24 bits, cropped", 1},
         {"partial", FACE_LEFT, write(gradient(256, 256)), "ok 256 x 256, 24 bits, partial", 1},
         {"narrow", FACE_UP, write(gradient(FACE, 100)), "ok 512 x 100, 24 bits, partial", 1},
         {"cropped_and_partial", FACE_FRONT, write(gradient(1024, 100)), "ok 1024 x 100, 24 bits, cropped, partial", 1},
-        // Top-down rows that stop below the face: the face is whole, the file is not.
+        // A top-down file loses its bottom rows; when they lie below the face, the face is whole
+        // but the file is not.
         {"cut_below_face", FACE_DOWN, [&](const fs::path& file) { write(tall)(file); truncateFile(file, 54 + 1536 * 550); },
-         "ok 512 x 600, 24 bits, cropped, pixel data ends at row 550", 1},
+         "ok 512 x 600, 24 bits, cropped, rows 550-599 from the top are missing", 1},
         {"cut_inside_face", FACE_DOWN, [&](const fs::path& file) { write(tall)(file); truncateFile(file, 54 + 1536 * 300); },
-         "magenta: pixel data ends at row 300 (512 x 600, 24 bits)", 1},
+         "magenta: rows 300-599 from the top are missing (512 x 600, 24 bits)", 1},
+        {"top_down_cut", FACE_UP, [&](const fs::path& file) { write(topDown)(file); truncateFile(file, 54 + 1536 * 300 + 7); },
+         "magenta: rows 300-511 from the top are missing (512 x 512, 24 bits)", 1},
         {"palettised", FACE_FRONT, write(palette), "ok 512 x 512, 8 bits", 0},
         {"one_bit", FACE_RIGHT, write(monochrome), "ok 512 x 512, 1 bit", 0},
     };

@@ -181,6 +181,7 @@ PictureRead readHdr(const uint8_t* bytes, size_t size, const ReadOptions& option
             return failed(result, scanline);
         toneMapRow(rgbe, options.exposure, result.picture.rgb.data() + y * width * 3);
     }
+    result.toneMapped = true;
     addNote(result, "tone-mapped");
     return result;
 }

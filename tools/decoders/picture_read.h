@@ -51,6 +51,7 @@ struct PictureRead {
     int32_t fileHeight = 0;
     std::string error;       // empty on success; else the reason in a few words ("cut short",
                              // "not a picture", "over 32768 pixels on a side (40000 x 20)", ...)
+    bool toneMapped = false;  // the picture held radiance, brought to 8 bits at options.exposure
     std::string note;        // on success, what reading did or met, for the import summary: "",
                              // "tone-mapped", "decoded at 1/4", "16 bits to 8", "alpha dropped",
                              // "CMYK to RGB", a harmless JPEG warning ("extraneous bytes before a

@@ -1,6 +1,7 @@
 #include "export/export.h"
 
-#include "layouts/cross.h"
+#include "layouts/cross.h"  // CROSS_BACKGROUND
+#include "layouts/shapes.h"
 #include "decoders/face_load.h"
 #include "picture/writers.h"
 #include "resampling/panorama_export.h"
@@ -34,6 +35,21 @@ void writeEngineFiles(const std::array<Picture, FACE_COUNT>& faces, const std::s
     }
 }
 
+// Why out cannot be written, or nothing: a picture goes into a folder that must exist, six files
+// into a folder made if missing.
+std::string outProblem(const std::string& out, bool folderOfFiles)
+{
+    std::error_code error;
+    if (folderOfFiles) {
+        fs::create_directories(out, error);
+        return error ? out + ": cannot make the folder (" + error.message() + ")" : "";
+    }
+    const fs::path parent = fs::path(out).parent_path();
+    if (!parent.empty() && !fs::is_directory(parent, error))
+        return out + ": the folder " + parent.string() + " does not exist";
+    return {};
+}
+
 }  // namespace
 
 ExportResult exportSky(const std::string& dir, const std::string& out, const ExportRequest& request)
@@ -46,6 +62,9 @@ ExportResult exportSky(const std::string& dir, const std::string& out, const Exp
         result.error = dir + ": not a folder";
         return result;
     }
+    result.error = outProblem(out, layout == ExportLayout::CubeMap);
+    if (!result.error.empty())
+        return result;
     std::array<Picture, FACE_COUNT> faces;
     for (int face = 0; face < FACE_COUNT; ++face) {
         FaceLoad load = loadFace((fs::path(dir) / SKY_FACES[face].fileName).string());
@@ -65,15 +84,15 @@ ExportResult exportSky(const std::string& dir, const std::string& out, const Exp
     const int32_t faceSize = size > 0 ? size : FACE_SIZE;
     for (Picture& face : faces)
         face = resized(face, faceSize, faceSize);
-    if (layout == ExportLayout::Cross) {
-        if (!writePng(unfoldCross(faces), out)) {
+    if (layout == ExportLayout::Cells) {
+        const CellLayout& cells = *request.cells;
+        if (!writePng(unfoldCells(faces, cells, CROSS_BACKGROUND), out)) {
             result.error = out + ": cannot write";
             return result;
         }
-        result.lines.push_back(out + "  cross " + sizeText(CROSS_COLUMNS * faceSize, CROSS_ROWS * faceSize));
+        result.lines.push_back(out + "  " + cells.name + " " + sizeText(cells.columns * faceSize, cells.rows * faceSize));
         return result;
     }
-    fs::create_directories(out, error);
     const EngineFamily& family = request.family != nullptr ? *request.family : cubeMapFamily();
     writeEngineFiles(faces, out, family, result);
     if (request.family != nullptr && result.error.empty())

@@ -1,10 +1,11 @@
 #pragma once
 // The six faces as the viewer loads them, written in the layouts other tools take: the six files
-// of a cube-map texture (px.png ... nz.png), the six files an engine's sky box loads, one 4 x 3
-// cross as `skyface cross --no-labels` draws it, or one equirectangular panorama. Importing any of
+// of a cube-map texture (px.png ... nz.png), the six files an engine's sky box loads, one picture
+// of six cells (the 4 x 3 cross as `skyface cross --no-labels` draws it, a vertical cross, a strip,
+// a grid), or one equirectangular panorama. Importing any of
 // them (with the same --family) gives the faces back.
 #include "decoders/picture_read.h"
-#include "layouts/cross.h"
+#include "layouts/cell_layouts.h"
 #include "layouts/engine_families.h"
 #include "resampling/panorama_sampling.h"
 #include "texture/face_image.h"
@@ -12,24 +13,23 @@
 #include <string>
 #include <vector>
 
-enum class ExportLayout { CubeMap, Cross, Equirect };
+enum class ExportLayout { CubeMap, Cells, Equirect };
 
-// What --layout calls each layout.
+// What --layout calls the layouts that are not pictures of cells (those are named in cell_layouts.h).
 struct ExportLayoutName {
     const char* name;
     ExportLayout layout;
 };
-inline constexpr ExportLayoutName EXPORT_LAYOUT_NAMES[] = {
-    {"cubemap", ExportLayout::CubeMap}, {"cross", ExportLayout::Cross}, {"equirect", ExportLayout::Equirect}};
+inline constexpr ExportLayoutName EXPORT_LAYOUT_NAMES[] = {{"cubemap", ExportLayout::CubeMap}, {"equirect", ExportLayout::Equirect}};
 
 // A panorama as wide as a viewer's face can show, unless --size says otherwise.
 constexpr int32_t DEFAULT_PANORAMA_WIDTH = panoramaWidthFor(FACE_SIZE);
-// A cross of 4 x 8192 columns is the largest picture the importer reads back.
-constexpr int32_t MOST_EXPORT_FACE_SIZE = MAX_PICTURE_SIDE / CROSS_COLUMNS;
+// The largest picture the importer reads back: a side of MAX_PICTURE_SIDE.
 constexpr int32_t MOST_PANORAMA_WIDTH = MAX_PICTURE_SIDE;
 
 struct ExportRequest {
     ExportLayout layout = ExportLayout::CubeMap;
+    const CellLayout* cells = nullptr;     // which, with ExportLayout::Cells
     int32_t size = 0;                      // the panorama's width, or the face size (0: the default)
     const EngineFamily* family = nullptr;  // CubeMap only: the engine whose files to write (null: the
                                            // cube-map names, as cubeMapFamily lays them)

@@ -4,33 +4,15 @@
 
 #include <string>
 
-std::vector<std::string> judgeAndFit(Faces& faces, bool fit)
+namespace {
+
+std::array<Picture, FACE_COUNT> picturesOf(const Faces& faces)
 {
     std::array<Picture, FACE_COUNT> pictures;
     for (size_t face = 0; face < FACE_COUNT; ++face)
         pictures[face] = faces[face].picture;
-    const SeamJudgement judgement = judgeSeams(pictures);
-    if (judgement.verdict == SeamVerdict::JOIN || judgement.verdict == SeamVerdict::NOT_MEASURED)
-        return {};
-    if (!fit || judgement.verdict != SeamVerdict::CHANGE)
-        return seamLines(judgement);
-
-    const std::array<Picture, FACE_COUNT> fitted = arranged(pictures, judgement.arrangement);
-    const Faces before = faces;
-    std::vector<std::string> changed;
-    for (size_t face = 0; face < FACE_COUNT; ++face) {
-        const ImportedFace& from = before[static_cast<size_t>(judgement.arrangement.source[face])];
-        const std::string turn = orientationName(judgement.arrangement.orientation[face]);
-        faces[face].picture = fitted[face];
-        faces[face].source = from.source;
-        faces[face].done = from.done + (turn.empty() ? "" : ", then " + turn + " to fit");
-    }
-    for (const std::string& line : changeLines(judgement.changes))
-        changed.push_back("fitted: " + line);
-    return changed;
+    return pictures;
 }
-
-namespace {
 
 // The faces as another family places the same files: each file's picture taken back off the face
 // this family put it on, then put where the other family puts it.
@@ -49,21 +31,39 @@ std::array<Picture, FACE_COUNT> placedAsOther(const Faces& faces, const FamilyMa
 
 }  // namespace
 
+SeamNotes judgeAndFit(Faces& faces, bool fit)
+{
+    const std::array<Picture, FACE_COUNT> pictures = picturesOf(faces);
+    const SeamJudgement judgement = judgeSeams(pictures);
+    if (!fit || judgement.verdict != SeamVerdict::CHANGE)
+        return {warningLines(judgement), {}};
+
+    const std::array<Picture, FACE_COUNT> fitted = arranged(pictures, judgement.arrangement);
+    const Faces before = faces;
+    for (size_t face = 0; face < FACE_COUNT; ++face) {
+        const ImportedFace& from = before[static_cast<size_t>(judgement.arrangement.source[face])];
+        const std::string turn = orientationName(judgement.arrangement.orientation[face]);
+        faces[face].picture = fitted[face];
+        faces[face].source = from.source;
+        faces[face].done = from.done + (turn.empty() ? "" : ", then " + turn + " to fit");
+    }
+    SeamNotes notes;
+    for (const std::string& line : changeLines(judgement.changes))
+        notes.fitted.push_back("fitted: " + line);
+    // What check will say of the faces as written: an edge that joins no way round still warns.
+    notes.warnings = warningLines(judgeSeams(fitted));
+    return notes;
+}
+
 std::vector<std::string> confirmFamily(const Faces& faces, const EngineFamily& family, const FolderFiles& files)
 {
-    std::array<Picture, FACE_COUNT> pictures;
-    for (size_t face = 0; face < FACE_COUNT; ++face)
-        pictures[face] = faces[face].picture;
-    const SeamJudgement judgement = judgeSeams(pictures);
-    if (judgement.verdict == SeamVerdict::JOIN || judgement.verdict == SeamVerdict::NOT_MEASURED ||
-        judgement.verdict == SeamVerdict::CANNOT_TELL)
-        return {};
-    std::vector<std::string> lines = seamLines(judgement);
+    const SeamJudgement judgement = judgeSeams(picturesOf(faces));
+    std::vector<std::string> lines = warningLines(judgement);
     if (judgement.verdict != SeamVerdict::CHANGE)
         return lines;
     std::vector<std::string> fitting;
     for (const EngineFamily& other : ENGINE_FAMILIES) {
-        const FamilyMatch match = matchFamily(files.names, &other);
+        const FamilyMatch match = matchFamily(files.names, &other, files.prefix);
         if (&other != &family && match.error.empty() &&
             judgeSeams(placedAsOther(faces, files.match, match)).verdict == SeamVerdict::JOIN)
             fitting.push_back(std::string("--family ") + other.name);

@@ -5,12 +5,19 @@
 #include <string>
 #include <vector>
 
-// With fit, a change the rules ask for is applied to faces (their sources and summaries say so)
-// and described in the lines returned; without, check's lines are returned for faces that do not
-// plainly join. No lines when they join.
-std::vector<std::string> judgeAndFit(Faces& faces, bool fit);
+// What import says of the seams: check's lines for the faces as they will be written, less the
+// line saying every edge joins (they warn, for standard error), and what --fit changed (for
+// standard output).
+struct SeamNotes {
+    std::vector<std::string> warnings;
+    std::vector<std::string> fitted;
+};
 
-// With an engine named the family places the faces and the seams only confirm it: nothing when
-// they join as placed (or cannot tell); else check's lines, after one line naming the families
-// that lay the same files so that they join, or saying that none does.
+// With fit, a change the rules ask for is applied to faces (their sources and summaries say so)
+// and described; the warnings are then those of the faces as changed.
+SeamNotes judgeAndFit(Faces& faces, bool fit);
+
+// With an engine named the family places the faces and the seams only confirm it: check's
+// warnings, and when a change would join them clearly better, one line before them naming the
+// families that lay the same files so that they join, or saying that none does.
 std::vector<std::string> confirmFamily(const Faces& faces, const EngineFamily& family, const FolderFiles& files);

@@ -5,12 +5,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A face a few pixels off square (510 x 512) is a face cropped or padded by some tool, and is
+// resized to the face; further off, it is some other picture.
+bool nearlySquare(int32_t width, int32_t height)
+{
+    constexpr int64_t MOST_OFF_SQUARE_PERCENT = 2;
+    return std::abs(static_cast<int64_t>(width) - height) * 100 <= MOST_OFF_SQUARE_PERCENT * std::max(width, height);
+}
 
 // Reads one face file and places it on its face; the reason it cannot, or nothing.
 std::string importFaceFile(const std::string& folder, const FamilyFile& file, const ReadOptions& readOptions, ImportedFace& imported)
@@ -21,9 +30,10 @@ std::string importFaceFile(const std::string& folder, const FamilyFile& file, co
         return path + ": " + read.error;
     const int32_t width = fileWidthOf(read);
     const int32_t height = fileHeightOf(read);
-    if (width != height || read.picture.width != read.picture.height)
+    if (!nearlySquare(width, height) || !nearlySquare(read.picture.width, read.picture.height))
         return path + ": not square (" + sizeText(width, height) + "), so not a cube face";
     imported.picture = placedFace(std::move(read.picture), file.placement.orientation);
+    imported.toneMapped = read.toneMapped;
     imported.source = file.fileName;
     imported.done = doneText(file.placement.orientation, width, height, read.note);
     return {};
@@ -41,7 +51,8 @@ std::string importFolder(const std::string& folder, const ImportOptions& options
     if (error)
         return folder + ": cannot list the folder";
     std::sort(names.begin(), names.end());
-    files.match = matchFamily(names, options.family);
+    files.prefix = options.prefix;
+    files.match = matchFamily(names, options.family, options.prefix);
     const FamilyMatch& match = files.match;
     if (!match.error.empty())
         return folder + ": " + match.error;
@@ -64,5 +75,6 @@ std::string importFolder(const std::string& folder, const ImportOptions& options
     for (const std::string& failed : errors)
         if (!failed.empty())
             return failed;
+    enlargeSmallFaces(faces);
     return {};
 }

@@ -5,6 +5,7 @@
 #include "import/imported_faces.h"
 #include "resampling/parallel.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -18,7 +19,8 @@ std::string refusal(const std::string& source, bool sourceIsFolder, const std::s
     if (options.layout == ImportLayout::Folder && !sourceIsFolder)
         return source + ": not a folder, and --layout folder takes one";
     if (sourceIsFolder && options.layout != ImportLayout::Detect && options.layout != ImportLayout::Folder)
-        return source + ": a folder, and --layout cross or equirect takes one picture";
+        return source + ": a folder, and --layout " + (options.cells != nullptr ? options.cells->name : "equirect") +
+               " takes one picture";
     if (options.family != nullptr && !sourceIsFolder)
         return source + ": not a folder, and --family takes a folder of the engine's six files";
     std::error_code error;
@@ -34,20 +36,25 @@ std::string refusal(const std::string& source, bool sourceIsFolder, const std::s
     return {};
 }
 
-// Judges the seams of faces read from a folder and writes them. Only names can put a face in the
-// wrong place: a cross or a panorama places every face itself. Without --fit the seams are only
-// reported, so they are judged while the faces are written.
+// Judges the seams of the faces, as check will judge them once written, and writes them. Without
+// --fit the seams are only reported, so they are judged while the faces are written.
 std::string judgeAndWrite(const std::string& outDir, Faces& faces, const FolderFiles* folder, const ImportOptions& options,
-                          std::vector<std::string>& seamLines)
+                          ImportResult& result)
 {
     const auto judged = [&] {
-        return options.family != nullptr ? confirmFamily(faces, *options.family, *folder) : judgeAndFit(faces, options.fit);
+        if (options.family != nullptr && folder != nullptr) {
+            result.seamLines = confirmFamily(faces, *options.family, *folder);
+            return;
+        }
+        SeamNotes notes = judgeAndFit(faces, options.fit);
+        result.seamLines = std::move(notes.warnings);
+        result.fittedLines = std::move(notes.fitted);
     };
     std::vector<std::thread> judge;
-    if (folder != nullptr && !options.fit)
-        judge = startHelpers(1, [&] { seamLines = judged(); });
-    if (folder != nullptr && judge.empty())  // with --fit, or no thread to be had
-        seamLines = judged();
+    if (!options.fit)
+        judge = startHelpers(1, judged);
+    if (judge.empty())  // with --fit, or no thread to be had
+        judged();
     const std::string failed = writeFaces(outDir, faces);
     for (std::thread& thread : judge)
         thread.join();
@@ -74,12 +81,20 @@ ImportResult importSky(const std::string& source, const std::string& outDir, con
     result.error = folder ? importFolder(source, options, faces, files) : importPicture(source, options, faces);
     if (!result.error.empty())
         return result;
-    result.error = judgeAndWrite(outDir, faces, folder ? &files : nullptr, options, result.seamLines);
+    result.error = judgeAndWrite(outDir, faces, folder ? &files : nullptr, options, result);
     if (!result.error.empty())
         return result;
     for (int face = 0; face < FACE_COUNT; ++face) {
         const ImportedFace& imported = faces[static_cast<size_t>(face)];
         result.lines.push_back(statusLine(SKY_FACES[face].name, SKY_FACES[face].fileName, "from " + imported.source + ": " + imported.done));
     }
+    if (folder && !files.match.ignored.empty()) {
+        std::string ignored;
+        for (const std::string& name : files.match.ignored)
+            ignored += " " + name;
+        result.notes.push_back("ignored, not of the set imported:" + ignored);
+    }
+    if (options.exposure != 0 && std::none_of(faces.begin(), faces.end(), [](const ImportedFace& face) { return face.toneMapped; }))
+        result.warnings.push_back("--exposure had no effect: no picture here holds radiance (HDR or EXR)");
     return result;
 }

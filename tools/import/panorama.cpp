@@ -36,5 +36,6 @@ void importPanorama(const std::string& path, const PictureRead& read, PanoramaSa
         imported.picture = sampled[static_cast<size_t>(face)];
         imported.source = fs::path(path).filename().string();
         imported.done = done + ")";
+        imported.toneMapped = read.toneMapped;
     }
 }

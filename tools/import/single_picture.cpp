@@ -2,6 +2,19 @@
 
 #include "layouts/shapes.h"
 
+namespace {
+
+// "4:3 (a 4 x 3 cross), 3:4 (...), ... or 2:1 (an equirectangular panorama)"
+std::string acceptedShapes()
+{
+    std::string shapes;
+    for (const CellLayout& layout : cellLayouts())
+        shapes += (shapes.empty() ? "" : ", ") + proportionsOf(layout) + " (" + layout.what + ")";
+    return shapes + " or 2:1 (an equirectangular panorama)";
+}
+
+}  // namespace
+
 std::string importPicture(const std::string& path, const ImportOptions& options, Faces& faces)
 {
     ReadOptions readOptions;
@@ -20,16 +33,18 @@ std::string importPicture(const std::string& path, const ImportOptions& options,
     const int32_t width = fileWidthOf(read);
     const int32_t height = fileHeightOf(read);
     ImportLayout layout = options.layout;
+    const CellLayout* cells = options.cells;
     if (layout == ImportLayout::Detect) {
-        if (hasCrossProportions(width, height))
-            layout = ImportLayout::Cross;
+        cells = cellLayoutShaped(width, height);
+        if (cells != nullptr)
+            layout = ImportLayout::Cells;
         else if (isPanoramaShape(width, height))
             layout = ImportLayout::Equirect;
         else
-            return path + ": " + sizeText(width, height) + " is neither 4:3 (a 4 x 3 cross) nor 2:1 (an equirectangular panorama)";
+            return path + ": " + sizeText(width, height) + " is none of the shapes a sky box comes in: " + acceptedShapes();
     }
-    if (layout == ImportLayout::Cross)
-        return importCross(path, read, readOptions, faces);
+    if (layout == ImportLayout::Cells)
+        return importCells(path, read, readOptions, *cells, faces);
     importPanorama(path, read, sampling.get(), faces);
     return {};
 }

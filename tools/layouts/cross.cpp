@@ -6,20 +6,6 @@
 
 namespace {
 
-constexpr Vec3 negated(const Vec3& v) { return {-v.x, -v.y, -v.z}; }
-
-// Turning right from the start by a quarter turn k times looks along heading(k).
-constexpr Vec3 heading(int32_t quarterTurns)
-{
-    const Vec3 ahead = vectorOf(AHEAD_AT_START);
-    const Vec3 right = vectorOf(RIGHT_AT_START);
-    const Vec3 headings[4] = {ahead, right, negated(ahead), negated(right)};
-    return headings[quarterTurns & 3];
-}
-
-constexpr Vec3 UP = vectorOf(WORLD_UP);
-constexpr Vec3 DOWN = negated(UP);
-
 // 5 x 7 glyphs for labels, one row a byte, the leftmost column in bit 4: lower-case letters,
 // digits and the punctuation of file names. Capitals are drawn as lower case; anything else as '?'.
 struct Glyph {
@@ -69,38 +55,6 @@ uint32_t darker(uint32_t rgb)
 }
 
 }  // namespace
-
-const CrossCell CROSS_CELLS[6] = {
-    {0, 1, heading(0), heading(1), UP},
-    {1, 1, heading(1), heading(2), UP},
-    {2, 1, heading(2), heading(3), UP},
-    {3, 1, heading(3), heading(0), UP},
-    // Looking up, the strip's first face lies below: the view's top is the way behind.
-    {0, 0, UP, heading(1), negated(heading(0))},
-    // Looking down, the strip's first face lies above.
-    {0, 2, DOWN, heading(1), heading(0)},
-};
-
-Picture unfoldCross(const std::array<Picture, FACE_COUNT>& faces)
-{
-    const int32_t n = faces[0].width;
-    Picture cross = makePicture(CROSS_COLUMNS * n, CROSS_ROWS * n, CROSS_BACKGROUND);
-    for (const CrossCell& cell : CROSS_CELLS) {
-        for (int32_t py = 0; py < n; ++py) {
-            const double v = 1 - 2 * (py + 0.5) / n;
-            for (int32_t px = 0; px < n; ++px) {
-                const double u = 2 * (px + 0.5) / n - 1;
-                const FaceHit hit = faceHit(cell.forward + u * cell.right + v * cell.up);
-                // Cell and face texels share one grid, so the hit lies at a texel centre and the
-                // nearest texel is exact.
-                const int32_t x = std::min(n - 1, static_cast<int32_t>(std::floor(hit.s * n)));
-                const int32_t y = std::min(n - 1, static_cast<int32_t>(std::floor((1 - hit.t) * n)));
-                setPictureAt(cross, cell.column * n + px, cell.row * n + py, pictureAt(faces[static_cast<size_t>(hit.face)], x, y));
-            }
-        }
-    }
-    return cross;
-}
 
 void stampLabel(Picture& face, const std::string& text)
 {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -22,15 +23,20 @@ struct FaceWord {
     int32_t slot;  // SkyFace for Face names, CUBE_MAP_NAMES index for CubeMap names, the engine's file
 };
 
-// Names other tools give a face beside the viewer's own two.
+// Names other tools give a face beside the viewer's own two: words, and the compass with north
+// straight ahead at start, taken unturned.
 struct Synonym {
     const char* word;
     SkyFace face;
 };
-constexpr Synonym SYNONYMS[] = {{"top", FACE_UP}, {"bottom", FACE_DOWN}};
+constexpr Synonym SYNONYMS[] = {
+    {"top", FACE_UP},      {"t", FACE_UP},    {"bottom", FACE_DOWN}, {"b", FACE_DOWN},
+    {"east", FACE_RIGHT},  {"e", FACE_RIGHT}, {"west", FACE_LEFT},   {"w", FACE_LEFT},
+    {"south", FACE_FRONT}, {"s", FACE_FRONT}, {"north", FACE_BACK},  {"n", FACE_BACK},
+};
 
 // Every word a family's file names may end in, a slot's words together, the viewer's short name
-// first: "dn", "down", "bottom".
+// first: "dn", "down", "bottom", "b".
 const std::vector<FaceWord>& faceWords()
 {
     static const std::vector<FaceWord> words = [] {
@@ -64,7 +70,7 @@ std::vector<FaceWord> engineWords(const EngineFamily& engine)
     return all;
 }
 
-// Files sharing a prefix and a kind of name: a family once each slot holds exactly one.
+// Files sharing a prefix and a kind of name: a set once each slot holds exactly one.
 struct Family {
     NameKind kind;
     std::string prefix;
@@ -94,17 +100,28 @@ std::string pictureStem(const std::string& fileName)
     return {};
 }
 
+// The word a stem ends in, the longest that fits ("sky_left" is left, not ft), or null. A single
+// letter counts only after '_' or '-' or alone, or every name ending in n or e would be a face.
+const FaceWord* wordOf(const std::string& stem, const std::vector<FaceWord>& words)
+{
+    const FaceWord* best = nullptr;
+    for (const FaceWord& word : words) {
+        if (!endsWith(stem, word.word) || (best != nullptr && best->word.size() >= word.word.size()))
+            continue;
+        const size_t prefixLength = stem.size() - word.word.size();
+        if (word.word.size() == 1 && prefixLength > 0 && stem[prefixLength - 1] != '_' && stem[prefixLength - 1] != '-')
+            continue;
+        best = &word;
+    }
+    return best;
+}
+
 bool complete(const Family& family)
 {
     return std::all_of(family.files.begin(), family.files.end(), [](const auto& files) { return files.size() == 1; });
 }
 
-int32_t slotsFound(const Family& family)
-{
-    return static_cast<int32_t>(std::count_if(family.files.begin(), family.files.end(), [](const auto& files) { return !files.empty(); }));
-}
-
-// The slot's names the way this family would spell them: "sky_dn/down/bottom".
+// The slot's names the way this family would spell them: "sky_dn/down/bottom/b".
 std::string slotNames(const Family& family, int32_t slot, const std::vector<FaceWord>& words)
 {
     std::string names;
@@ -114,10 +131,58 @@ std::string slotNames(const Family& family, int32_t slot, const std::vector<Face
     return names;
 }
 
-std::string familyTitle(const Family& family)
+// What --prefix calls the set: its prefix without the separator before the face words.
+std::string setName(const Family& family)
 {
-    const char* kinds[] = {"face names ", "cube-map names ", "names "};
-    return kinds[static_cast<int>(family.kind)] + family.prefix + "*";
+    std::string name = family.prefix;
+    while (!name.empty() && (name.back() == '_' || name.back() == '-'))
+        name.pop_back();
+    return name;
+}
+
+// "sky (complete)", "clouds2 (missing dn)", "stars (two files for up)"
+std::string setSummary(const Family& family, const std::vector<FaceWord>& words)
+{
+    std::string missing, twice;
+    for (int32_t slot = 0; slot < FACE_COUNT; ++slot) {
+        const auto first = std::find_if(words.begin(), words.end(),
+                                        [&](const FaceWord& word) { return word.kind == family.kind && word.slot == slot; });
+        const size_t files = family.files[static_cast<size_t>(slot)].size();
+        if (files == 0)
+            missing += (missing.empty() ? "" : " ") + first->word;
+        else if (files > 1 && twice.empty())
+            twice = "two files for " + first->word;
+    }
+    const std::string state = !missing.empty() ? "missing " + missing : !twice.empty() ? twice : "complete";
+    // A set with no prefix is chosen with --prefix "".
+    return (family.prefix.empty() ? "\"\"" : setName(family)) + " (" + state + ")";
+}
+
+// The one line for a folder without exactly one set to take.
+std::string refusal(const std::vector<const Family*>& sets, const std::vector<FaceWord>& words, const EngineFamily* engine)
+{
+    if (sets.empty())
+        return engine != nullptr ? std::string("no files named as ") + engine->name + " names them (" + engine->filePrefix +
+                                       engine->files[0].words[0] + engine->extension + ", ...)"
+                                 : "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)";
+    if (sets.size() > 1) {
+        std::string list;
+        for (const Family* family : sets)
+            list += (list.empty() ? "" : ", ") + setSummary(*family, words);
+        return std::to_string(sets.size()) + " skies here: " + list + "; choose one with --prefix NAME";
+    }
+    const Family& family = *sets.front();
+    std::string found, missing, twice;
+    for (int32_t slot = 0; slot < FACE_COUNT; ++slot) {
+        const std::vector<std::string>& files = family.files[static_cast<size_t>(slot)];
+        if (files.empty())
+            missing += (missing.empty() ? "" : " ") + slotNames(family, slot, words);
+        else
+            found += (found.empty() ? "" : " ") + family.stems[static_cast<size_t>(slot)];
+        if (files.size() > 1 && twice.empty())
+            twice = files[0] + " and " + files[1] + " are the same face";
+    }
+    return twice.empty() ? "found " + found + ", missing " + missing : twice;
 }
 
 FacePlacement slotPlacement(NameKind kind, int32_t slot, const EngineFamily* engine)
@@ -129,56 +194,37 @@ FacePlacement slotPlacement(NameKind kind, int32_t slot, const EngineFamily* eng
 
 }  // namespace
 
-FamilyMatch matchFamily(const std::vector<std::string>& fileNames, const EngineFamily* engine)
+FamilyMatch matchFamily(const std::vector<std::string>& fileNames, const EngineFamily* engine, const std::optional<std::string>& prefix)
 {
     const std::vector<FaceWord> words = engine != nullptr ? engineWords(*engine) : faceWords();
     std::map<std::pair<NameKind, std::string>, Family> families;
+    std::vector<std::string> pictures;
     for (const std::string& fileName : fileNames) {
         const std::string stem = pictureStem(fileName);
-        for (const FaceWord& word : words) {
-            if (stem.empty() || !endsWith(stem, word.word))
-                continue;
-            const std::string prefix = stem.substr(0, stem.size() - word.word.size());
-            Family& family = families[{word.kind, prefix}];
-            family.kind = word.kind;
-            family.prefix = prefix;
-            family.files[static_cast<size_t>(word.slot)].push_back(fileName);
-            family.stems[static_cast<size_t>(word.slot)] = stem;
-        }
+        if (stem.empty())
+            continue;
+        pictures.push_back(fileName);
+        const FaceWord* word = wordOf(stem, words);
+        if (word == nullptr)
+            continue;
+        const std::string wordPrefix = stem.substr(0, stem.size() - word->word.size());
+        Family& family = families[{word->kind, wordPrefix}];
+        family.kind = word->kind;
+        family.prefix = wordPrefix;
+        family.files[static_cast<size_t>(word->slot)].push_back(fileName);
+        family.stems[static_cast<size_t>(word->slot)] = stem;
     }
-    FamilyMatch match;
-    std::vector<const Family*> whole;
-    const Family* best = nullptr;
+    std::vector<const Family*> sets, whole;
     for (const auto& [key, family] : families) {
+        if (prefix && lowered(*prefix) != setName(family) && lowered(*prefix) != family.prefix)
+            continue;
+        sets.push_back(&family);
         if (complete(family))
             whole.push_back(&family);
-        if (best == nullptr || slotsFound(family) > slotsFound(*best))
-            best = &family;
     }
-    if (whole.size() > 1) {
-        match.error = "more than one set of six faces:";
-        for (const Family* family : whole)
-            match.error += (family == whole.front() ? " " : ", ") + familyTitle(*family);
-        return match;
-    }
-    if (whole.empty()) {
-        if (best == nullptr) {
-            match.error = engine != nullptr ? std::string("no files named as ") + engine->name + " names them (" +
-                                                  engine->filePrefix + engine->files[0].words[0] + engine->extension + ", ...)"
-                                            : "no face files (names like skyup.bmp, sky_rt.png, left.jpg, px.tga or posx.hdr)";
-            return match;
-        }
-        std::string found, missing, twice;
-        for (int32_t slot = 0; slot < FACE_COUNT; ++slot) {
-            const std::vector<std::string>& files = best->files[static_cast<size_t>(slot)];
-            if (files.empty())
-                missing += (missing.empty() ? "" : " ") + slotNames(*best, slot, words);
-            else
-                found += (found.empty() ? "" : " ") + best->stems[static_cast<size_t>(slot)];
-            if (files.size() > 1 && twice.empty())
-                twice = files[0] + " and " + files[1] + " are the same face";
-        }
-        match.error = twice.empty() ? "found " + found + ", missing " + missing : twice;
+    FamilyMatch match;
+    if (whole.size() != 1) {
+        match.error = prefix && sets.empty() ? "no set named \"" + *prefix + "\" here" : refusal(sets, words, engine);
         return match;
     }
     const Family& family = *whole.front();
@@ -186,5 +232,9 @@ FamilyMatch matchFamily(const std::vector<std::string>& fileNames, const EngineF
         const FacePlacement placement = slotPlacement(family.kind, slot, engine);
         match.files[static_cast<size_t>(placement.face)] = {family.files[static_cast<size_t>(slot)][0], placement};
     }
+    // Pictures beside the one complete set are left where they are, and named.
+    for (const std::string& picture : pictures)
+        if (std::none_of(match.files.begin(), match.files.end(), [&](const FamilyFile& file) { return file.fileName == picture; }))
+            match.ignored.push_back(picture);
     return match;
 }

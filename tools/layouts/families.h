@@ -7,6 +7,7 @@
 #include "layouts/engine_families.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,15 @@ struct FamilyFile {
     FacePlacement placement;
 };
 
-// The six files of the one complete naming family among fileNames, indexed by SkyFace; error says
-// what was found and what is missing when there is no such family, or names the rival families.
-// With engine, only that engine's names count.
+// The six files of the one complete set among fileNames (files sharing a prefix and a kind of
+// name), indexed by SkyFace, and the other pictures, which are left alone. error says what was
+// found and what is missing when there is no complete set, or lists every set, complete or not,
+// when there is more than one. With engine, only that engine's names count; with prefix, only
+// the set of that name ("miramar" for miramar_up.png ..., "" for up.png ...).
 struct FamilyMatch {
     std::array<FamilyFile, FACE_COUNT> files;
+    std::vector<std::string> ignored;
     std::string error;
 };
-FamilyMatch matchFamily(const std::vector<std::string>& fileNames, const EngineFamily* engine = nullptr);
+FamilyMatch matchFamily(const std::vector<std::string>& fileNames, const EngineFamily* engine = nullptr,
+                        const std::optional<std::string>& prefix = std::nullopt);

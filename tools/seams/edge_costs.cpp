@@ -22,42 +22,114 @@ uint32_t sideTexel(const Picture& picture, PictureSide side, int32_t k, int32_t 
     return 0;
 }
 
-// The mean of the three channels' differences, written out channel by channel: the compiler kept
-// the loop over them a loop, and seams_bench measured the costs a fifth slower for it.
-double texelDifference(uint32_t a, uint32_t b)
-{
-    const auto channel = [a, b](int shift) {
-        return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-    };
-    return (channel(0) + channel(8) + channel(16)) / 3.0;
-}
+// A side is judged in blocks: ALONG_BLOCKS along it, a couple of texels each on a face of a few
+// hundred, and 1/DEEP_BLOCKS of the face deep. Blur, resampling and JPEG noise live within a
+// texel or two of the border and average out over a block's depth, while what makes a seam (a
+// horizon, a cloud, a line that stops) runs on for many blocks.
+constexpr int32_t ALONG_BLOCKS = 256;
+constexpr int32_t DEEP_BLOCKS = 64;
 
-struct SideRows {
-    std::vector<uint32_t> outer;  // the texels along the side
-    std::vector<double> inside;   // each one's difference from the texel a row further in
+// A block's mean colour, channel by channel, in levels of 255.
+struct Block {
+    double channel[3] = {};
 };
 
-SideRows sideRows(const Picture& face, PictureSide side)
+// The mean of the three channels' differences.
+double blockDifference(const Block& a, const Block& b)
 {
-    SideRows rows;
-    for (int32_t k = 0; k < face.width; ++k) {
-        rows.outer.push_back(sideTexel(face, side, k, 0));
-        rows.inside.push_back(texelDifference(rows.outer.back(), sideTexel(face, side, k, 1)));
-    }
-    return rows;
+    return (std::abs(a.channel[0] - b.channel[0]) + std::abs(a.channel[1] - b.channel[1]) +
+            std::abs(a.channel[2] - b.channel[2])) / 3;
 }
 
-// Texel by texel, how far the colour difference across the edge exceeds the difference between
-// the first and second rows inside the two faces; the root mean square of that. A line running
-// along the edge differs from the next row in and is no seam; a line that stops at the edge is,
-// however thin.
-double seamCost(const SideRows& a, const SideRows& b, bool flip)
+Block mixed(const Block& a, const Block& b, double shareOfB)
+{
+    Block mix;
+    for (size_t c = 0; c < 3; ++c)
+        mix.channel[c] = (1 - shareOfB) * a.channel[c] + shareOfB * b.channel[c];
+    return mix;
+}
+
+// How much of texel i (covering i to i + 1) lies between lo and hi.
+double overlap(int32_t i, double lo, double hi)
+{
+    return std::max(0.0, std::min(i + 1.0, hi) - std::max(static_cast<double>(i), lo));
+}
+
+// The blocks along a side, read clockwise: the outer strip (a block's depth in from the border)
+// and the inner one behind it. Blocks may cut texels, so that a side read backwards gives the
+// same blocks in reverse order, whatever the face size.
+struct SideBlocks {
+    std::vector<Block> outer, inner;
+    std::vector<double> change;     // outer to inner, block by block
+    std::vector<double> reach;      // the largest change at the block or either neighbour
+    std::vector<Block> shifted[2];  // the outer blocks a texel back and a texel on along the side
+};
+
+// The two strips, each summed over its depth texel by texel along the side, then over blocks.
+void stripBlocks(const Picture& face, PictureSide side, int32_t blocks, double deep, SideBlocks& result)
+{
+    const int32_t size = face.width;
+    const double wide = static_cast<double>(size) / blocks;
+    const int32_t depth = std::min(size, static_cast<int32_t>(std::ceil(2 * deep)));
+    std::vector<Block> strip[2] = {std::vector<Block>(static_cast<size_t>(size)), std::vector<Block>(static_cast<size_t>(size))};
+    for (int32_t d = 0; d < depth; ++d) {
+        const double weight[2] = {overlap(d, 0, deep), overlap(d, deep, 2 * deep)};
+        for (int32_t i = 0; i < size; ++i) {
+            const uint32_t texel = sideTexel(face, side, i, d);
+            for (size_t s = 0; s < 2; ++s)
+                for (size_t c = 0; c < 3; ++c)
+                    strip[s][static_cast<size_t>(i)].channel[c] += weight[s] * ((texel >> (16 - 8 * c)) & 0xFF);
+        }
+    }
+    std::vector<Block>* out[2] = {&result.outer, &result.inner};
+    for (std::vector<Block>* blocksOut : out)
+        blocksOut->assign(static_cast<size_t>(blocks), Block{});
+    for (int32_t k = 0; k < blocks; ++k) {
+        const double lo = k * wide, hi = (k + 1) * wide;
+        for (int32_t i = static_cast<int32_t>(lo); i < std::min(size, static_cast<int32_t>(std::ceil(hi))); ++i) {
+            const double weight = overlap(i, lo, hi) / (wide * deep);
+            for (size_t s = 0; s < 2; ++s)
+                for (size_t c = 0; c < 3; ++c)
+                    (*out[s])[static_cast<size_t>(k)].channel[c] += weight * strip[s][static_cast<size_t>(i)].channel[c];
+        }
+    }
+}
+
+SideBlocks sideBlocks(const Picture& face, PictureSide side, int32_t blocks, double deep)
+{
+    SideBlocks result;
+    stripBlocks(face, side, blocks, deep, result);
+    const size_t n = result.outer.size();
+    // A texel's shift: a sharp feature can land a texel apart either side of an edge when each
+    // face was sampled on its own.
+    const double share = std::min(1.0, blocks / static_cast<double>(face.width));
+    for (size_t k = 0; k < n; ++k) {
+        result.shifted[0].push_back(mixed(result.outer[k], result.outer[k == 0 ? k : k - 1], share));
+        result.shifted[1].push_back(mixed(result.outer[k], result.outer[k + 1 == n ? k : k + 1], share));
+        result.change.push_back(blockDifference(result.outer[k], result.inner[k]));
+    }
+    for (size_t k = 0; k < n; ++k)
+        result.reach.push_back(std::max({result.change[k], result.change[k == 0 ? k : k - 1], result.change[k + 1 == n ? k : k + 1]}));
+    return result;
+}
+
+// Block by block, how far the colour difference across the edge (the least of the block and the
+// block a texel either way) exceeds the change from outer to inner strip in the two faces (the
+// largest at the block or a neighbour, so that a feature crossing the edge at a slant is no seam);
+// the root mean square of that. A right edge continues the pictures' own change from strip to
+// strip; a wrong one jumps.
+double seamCost(const SideBlocks& a, const SideBlocks& b, bool flip)
 {
     double sum = 0;
     const size_t n = a.outer.size();
     for (size_t k = 0; k < n; ++k) {
         const size_t j = flip ? n - 1 - k : k;
-        const double excess = std::max(0.0, texelDifference(a.outer[k], b.outer[j]) - (a.inside[k] + b.inside[j]) / 2);
+        const double inside = (a.reach[k] + b.reach[j]) / 2;
+        // Either side shifted, so that the cost is the same whichever face comes first.
+        const double across = std::min({blockDifference(a.outer[k], b.outer[j]), blockDifference(a.outer[k], b.shifted[0][j]),
+                                         blockDifference(a.outer[k], b.shifted[1][j]), blockDifference(a.shifted[0][k], b.outer[j]),
+                                         blockDifference(a.shifted[1][k], b.outer[j])});
+        const double excess = std::max(0.0, across - inside);
         sum += excess * excess;
     }
     return n == 0 ? 0 : std::sqrt(sum / static_cast<double>(n));
@@ -68,15 +140,17 @@ double seamCost(const SideRows& a, const SideRows& b, bool flip)
 EdgeCosts::EdgeCosts(const std::array<Picture, FACE_COUNT>& faces)
 {
     const int32_t size = faces[0].width;
-    std::array<SideRows, SLOTS> rows;
+    const int32_t blocks = std::min(size, ALONG_BLOCKS);
+    const double deep = static_cast<double>(size) / std::min(size, DEEP_BLOCKS);
+    std::array<SideBlocks, SLOTS> rows;
     for (int32_t file = 0; file < FACE_COUNT; ++file)
         for (int32_t side = 0; side < SIDES; ++side) {
             const size_t at = static_cast<size_t>(file * SIDES + side);
-            rows[at] = sideRows(faces[static_cast<size_t>(file)], static_cast<PictureSide>(side));
+            rows[at] = sideBlocks(faces[static_cast<size_t>(file)], static_cast<PictureSide>(side), blocks, deep);
             double sum = 0;
-            for (const double inside : rows[at].inside)
-                sum += inside;
-            roughness_[at] = sum / size;
+            for (const double change : rows[at].change)
+                sum += change;
+            roughness_[at] = sum / blocks;
         }
     for (size_t a = 0; a < SLOTS; ++a)
         for (size_t b = a; b < SLOTS; ++b)

@@ -6,21 +6,24 @@
 namespace {
 
 // An edge joins when its seam stays within this of its roughness. Busy pictures leave some seam
-// even where they join, since texel differences either side of an edge vary as much as any.
+// even where they join, since block differences either side of an edge vary as much as any.
 constexpr double JOIN_FACTOR = 0.75;
 constexpr double JOIN_SLACK = 1.5;
-// A change is clearly better when it cuts the seam figure by at least this share and brings it
-// within joining distance of the roughness.
-constexpr double CLEAR_CUT = 1.0 / 3;
+
 // Arrangements within this of the best join about equally; among them the fewest changes win,
 // because the whole cube turned about the vertical or mirrored joins exactly as well.
 constexpr double EQUAL_FACTOR = 1.05;
-constexpr double EQUAL_SLACK = 0.02;
-// Seams can tell only when each single change (a face turned or mirrored, two sides swapped)
-// moves the seams on the edges it touches by more than this: flat colour, a gradient by height
-// alone or scattered stars leave some change unseen, and a verdict there would be a guess.
-constexpr double TELL_FACTOR = 0.5;
-constexpr double TELL_SLACK = 0.5;
+constexpr double EQUAL_SLACK = 0.05;
+// A change counts only when it moves the seams on the edges it touches by more than re-encoding
+// or resizing a right sky moves them, a share of their roughness and a few tenths of a level:
+// flat colour, a gradient by height alone or scattered stars leave changes unseen, and a verdict
+// on such a face would be a guess. Measured on the generated skies of seam_table_test: stars move
+// by at most a quarter of a level, a face with structure by 0.7 or more.
+constexpr double SHOW_FACTOR = 0.07;
+constexpr double SHOW_SLACK = 0.35;
+// A change the rules suggest must also lower the whole sky's figure by this much, not a share of
+// a figure that may be near zero.
+constexpr double LEAST_GAIN = 0.3;
 
 }  // namespace
 
@@ -28,33 +31,12 @@ bool seamJoins(double seam, double roughness) { return seam <= JOIN_FACTOR * rou
 
 bool clearlyBetter(double before, double after, double roughness)
 {
-    return after <= (1 - CLEAR_CUT) * before && seamJoins(after, roughness);
+    return before - after >= LEAST_GAIN && seamJoins(after, roughness);
 }
 
 bool aboutEqual(double figure, double best) { return figure <= EQUAL_FACTOR * best + EQUAL_SLACK; }
 
-bool changeShows(double before, double after)
+bool changeShows(double before, double after, double roughness)
 {
-    return std::abs(after - before) >= TELL_FACTOR * std::min(before, after) + TELL_SLACK;
-}
-
-// A face whose edges all join though some change to it would go unseen might as well be wrong; a
-// face whose edges do not join is worth naming only if some edge elsewhere joins between faces
-// whose every change shows. Scattered stars fail the second test, flat colour the first.
-bool canTell(const SeamReport& current, const std::vector<SkyFace>& unseen)
-{
-    bool unseenFace[FACE_COUNT] = {};
-    for (const SkyFace face : unseen)
-        unseenFace[face] = true;
-    bool apart[FACE_COUNT] = {};
-    bool confirmed = false;
-    for (const EdgeSeam& edge : current.edges) {
-        apart[edge.faces[0]] = apart[edge.faces[0]] || !edge.joins;
-        apart[edge.faces[1]] = apart[edge.faces[1]] || !edge.joins;
-        confirmed = confirmed || (edge.joins && !unseenFace[edge.faces[0]] && !unseenFace[edge.faces[1]]);
-    }
-    for (const SkyFace face : unseen)
-        if (!apart[face])
-            return false;
-    return confirmed;
+    return std::abs(after - before) >= SHOW_FACTOR * roughness + SHOW_SLACK;
 }

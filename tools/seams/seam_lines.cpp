@@ -75,10 +75,16 @@ std::string changeLine(const SeamChange& change, bool last)
            " -> " + figureText(change.seamsAfter) + ")";
 }
 
-std::string cannotTellLine(const std::vector<SkyFace>& unseen)
+// The files that could not be judged, and how the rest join when that is all there is to say.
+std::string plainLine(const SeamJudgement& judgement)
 {
-    const std::string head = "seams: cannot tell how the faces lie: too little structure along ";
-    return head + (unseen.size() == FACE_COUNT ? "their edges" : "the edges of " + fileNames(unseen));
+    const bool one = judgement.plain.size() == 1;
+    std::string line = "seams: " + fileNames(judgement.plain) + (one ? " is" : " are") + " too plain to tell how " +
+                       (one ? "it lies" : "they lie");
+    if (judgement.verdict == SeamVerdict::JOIN && judgement.others.count != 0)
+        line += "; the other " + std::to_string(judgement.others.count) + " edges join (seams " +
+                figureText(judgement.others.seams) + ", roughness " + figureText(judgement.others.roughness) + ")";
+    return line;
 }
 
 }  // namespace
@@ -95,20 +101,32 @@ std::vector<std::string> seamLines(const SeamJudgement& judgement)
 {
     switch (judgement.verdict) {
     case SeamVerdict::JOIN:
+        if (!judgement.plain.empty())
+            return {plainLine(judgement)};
         return {"seams: every edge joins (seams " + figureText(judgement.current.seams) + ", roughness " +
                 figureText(judgement.current.roughness) + ")"};
-    case SeamVerdict::CANNOT_TELL: return {cannotTellLine(judgement.unseen)};
+    case SeamVerdict::CANNOT_TELL: return {"seams: cannot tell how the faces lie: too little structure along their edges"};
     case SeamVerdict::NOT_MEASURED: return {"seams: not measured: the faces are not squares of one size"};
     case SeamVerdict::APART:
     case SeamVerdict::CHANGE: break;
     }
-    // The edges that do not join first, as for any sky that does not join, then the changes.
+    // What could not be judged first, then the edges that do not join, as for any sky that does
+    // not join, then the changes.
     std::vector<std::string> lines;
+    if (!judgement.plain.empty())
+        lines.push_back(plainLine(judgement));
     for (const EdgeSeam& seam : judgement.apart)
         lines.push_back(edgeLine(seam));
     for (std::string& line : changeLines(judgement.changes))
         lines.push_back(std::move(line));
     return lines;
+}
+
+std::vector<std::string> warningLines(const SeamJudgement& judgement)
+{
+    if (judgement.verdict == SeamVerdict::NOT_MEASURED || (judgement.verdict == SeamVerdict::JOIN && judgement.plain.empty()))
+        return {};
+    return seamLines(judgement);
 }
 
 std::string notMeasuredUntilWholeLine() { return "seams: not measured until every face loads whole"; }

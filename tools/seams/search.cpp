@@ -52,13 +52,13 @@ int32_t bestChange(const double* sums)
 
 // Top and bottom are each best on its own: as it is, or the best of its seven changes. The trial
 // keeps each count's lowest sum, with the changes to top and bottom counted in.
-void keepLowest(BestTable& best, const Arrangement& trial, int32_t moved, int32_t turned, double sideSum,
-                const double* topSum, const double* bottomSum)
+void keepLowest(BestTable& best, const Arrangement& trial, const Kept& kept, int32_t moved, int32_t turned,
+                double sideSum, const double* topSum, const double* bottomSum)
 {
     const int32_t top[2] = {0, bestChange(topSum)};
     const int32_t bottom[2] = {0, bestChange(bottomSum)};
-    for (int32_t topChanged = 0; topChanged < 2; ++topChanged)
-        for (int32_t bottomChanged = 0; bottomChanged < 2; ++bottomChanged) {
+    for (int32_t topChanged = 0; topChanged < (kept[FACE_UP] ? 1 : 2); ++topChanged)
+        for (int32_t bottomChanged = 0; bottomChanged < (kept[FACE_DOWN] ? 1 : 2); ++bottomChanged) {
             const double sum = sideSum + topSum[top[topChanged]] + bottomSum[bottom[bottomChanged]];
             Best& slot = best[static_cast<size_t>(moved + turned + topChanged + bottomChanged)][static_cast<size_t>(moved)];
             if (sum < slot.sum) {
@@ -72,14 +72,19 @@ void keepLowest(BestTable& best, const Arrangement& trial, int32_t moved, int32_
 
 // The side files in the trial's order, in every orientation each, with top and bottom in each of
 // theirs.
-void tryOrientations(const EdgeCosts& costs, const EdgeGroups& edges, Arrangement& trial, int32_t moved, BestTable& best)
+void tryOrientations(const EdgeCosts& costs, const EdgeGroups& edges, const Kept& kept, Arrangement& trial, int32_t moved,
+                     BestTable& best)
 {
     for (int32_t code = 0; code < ORIENTATIONS * ORIENTATIONS * ORIENTATIONS * ORIENTATIONS; ++code) {
         int32_t turned = 0;
+        bool keeps = true;
         for (int32_t i = 0, rest = code; i < 4; ++i, rest /= ORIENTATIONS) {
             trial.orientation[faceSlot(SIDE_FACES[i])] = orientationAt(rest % ORIENTATIONS);
             turned += rest % ORIENTATIONS != 0 ? 1 : 0;
+            keeps = keeps && (rest % ORIENTATIONS == 0 || !kept[faceSlot(SIDE_FACES[i])]);
         }
+        if (!keeps)
+            continue;
         const double sideSum = seamSum(costs, edges.sides, trial);
         double topSum[ORIENTATIONS], bottomSum[ORIENTATIONS];
         for (int32_t o = 0; o < ORIENTATIONS; ++o) {
@@ -87,7 +92,7 @@ void tryOrientations(const EdgeCosts& costs, const EdgeGroups& edges, Arrangemen
             topSum[o] = seamSum(costs, edges.top, trial);
             bottomSum[o] = seamSum(costs, edges.bottom, trial);
         }
-        keepLowest(best, trial, moved, turned, sideSum, topSum, bottomSum);
+        keepLowest(best, trial, kept, moved, turned, sideSum, topSum, bottomSum);
     }
 }
 
@@ -105,49 +110,51 @@ Arrangement fewestChangesNearBest(const BestTable& best)
     return Arrangement{};
 }
 
-// Each face in each other orientation, and each two side files swapped.
-std::vector<Arrangement> singleChanges()
+// The arrangement with one change made: the file on a face turned or mirrored another way, or the
+// files on two side faces swapped, each keeping its turn.
+std::vector<Arrangement> singleChanges(const Arrangement& from)
 {
     std::vector<Arrangement> singles;
-    for (int face = 0; face < FACE_COUNT; ++face)
-        for (int32_t o = 1; o < ORIENTATIONS; ++o) {
-            Arrangement change;
-            change.orientation[static_cast<size_t>(face)] = orientationAt(o);
-            singles.push_back(change);
-        }
+    for (size_t face = 0; face < FACE_COUNT; ++face)
+        for (int32_t o = 0; o < ORIENTATIONS; ++o)
+            if (!(orientationAt(o) == from.orientation[face])) {
+                singles.push_back(from);
+                singles.back().orientation[face] = orientationAt(o);
+            }
     for (size_t i = 0; i < 4; ++i)
         for (size_t j = i + 1; j < 4; ++j) {
-            Arrangement change;
-            std::swap(change.source[faceSlot(SIDE_FACES[i])], change.source[faceSlot(SIDE_FACES[j])]);
-            singles.push_back(change);
+            singles.push_back(from);
+            Arrangement& swapped = singles.back();
+            std::swap(swapped.source[faceSlot(SIDE_FACES[i])], swapped.source[faceSlot(SIDE_FACES[j])]);
+            std::swap(swapped.orientation[faceSlot(SIDE_FACES[i])], swapped.orientation[faceSlot(SIDE_FACES[j])]);
         }
     return singles;
 }
 
-// Whether the change moves the seams on the edges it touches that join as they are; an edge that
-// does not join as it is can confirm nothing.
-bool showsOnJoiningEdges(const EdgeCosts& costs, const Arrangement& change)
+// Whether the change moves the seams on the edges it touches by more than the measure's noise
+// there.
+bool shows(const EdgeCosts& costs, const Arrangement& from, const Arrangement& change)
 {
-    const Arrangement asIs;
-    double before = 0, after = 0;
+    double before = 0, after = 0, roughness = 0;
     int32_t touched = 0;
     for (const CubeEdge& edge : cubeEdges()) {
-        if (change.source[faceSlot(edge.faces[0])] == edge.faces[0] && change.source[faceSlot(edge.faces[1])] == edge.faces[1] &&
-            change.orientation[faceSlot(edge.faces[0])] == Orientation{} && change.orientation[faceSlot(edge.faces[1])] == Orientation{})
+        bool same = true;
+        for (const SkyFace face : edge.faces)
+            same = same && change.source[faceSlot(face)] == from.source[faceSlot(face)] &&
+                   change.orientation[faceSlot(face)] == from.orientation[faceSlot(face)];
+        if (same)
             continue;
-        const double seam = costs.edgeSeam(edge, asIs.source.data(), asIs.orientation.data());
-        if (!seamJoins(seam, costs.edgeRoughness(edge, asIs.source.data(), asIs.orientation.data())))
-            continue;
-        before += seam;
+        before += costs.edgeSeam(edge, from.source.data(), from.orientation.data());
+        roughness += costs.edgeRoughness(edge, from.source.data(), from.orientation.data());
         after += costs.edgeSeam(edge, change.source.data(), change.orientation.data());
         ++touched;
     }
-    return touched != 0 && changeShows(before / touched, after / touched);
+    return touched != 0 && changeShows(before / touched, after / touched, roughness / touched);
 }
 
 }  // namespace
 
-Arrangement searchArrangements(const EdgeCosts& costs)
+Arrangement searchArrangements(const EdgeCosts& costs, const Kept& kept)
 {
     const EdgeGroups edges = groupEdges();
     BestTable best;
@@ -156,26 +163,38 @@ Arrangement searchArrangements(const EdgeCosts& costs)
     std::sort(order.begin(), order.end());
     do {
         int32_t moved = 0;
+        bool keeps = true;
         for (size_t i = 0; i < 4; ++i) {
             trial.source[faceSlot(SIDE_FACES[i])] = order[i];
             moved += order[i] != SIDE_FACES[i] ? 1 : 0;
+            keeps = keeps && (order[i] == SIDE_FACES[i] || !kept[faceSlot(SIDE_FACES[i])]);
         }
-        tryOrientations(costs, edges, trial, moved, best);
+        if (keeps)
+            tryOrientations(costs, edges, kept, trial, moved, best);
     } while (std::next_permutation(order.begin(), order.end()));
     return fewestChangesNearBest(best);
 }
 
-std::vector<SkyFace> unseenChanges(const EdgeCosts& costs)
+std::vector<SkyFace> plainFiles(const EdgeCosts& costs, const Arrangement& best)
 {
-    bool unseen[FACE_COUNT] = {};
-    for (const Arrangement& change : singleChanges())
-        if (!showsOnJoiningEdges(costs, change))
-            for (size_t face = 0; face < FACE_COUNT; ++face)
-                unseen[face] = unseen[face] || change.source[face] != static_cast<SkyFace>(face) ||
-                               !(change.orientation[face] == Orientation{});
+    // A single turn or mirror unseen is a face with one symmetry, a mountain in its middle, say:
+    // its other changes still show, and the rules never suggest the unseen one. A second unseen,
+    // or a swap unseen, leaves too little to place the file by.
+    int32_t unseenTurns[FACE_COUNT] = {};
+    Kept plain{};
+    for (const Arrangement& change : singleChanges(best)) {
+        if (shows(costs, best, change))
+            continue;
+        std::vector<SkyFace> files;
+        for (size_t face = 0; face < FACE_COUNT; ++face)
+            if (change.source[face] != best.source[face] || !(change.orientation[face] == best.orientation[face]))
+                files.push_back(best.source[face]);
+        for (const SkyFace file : files)
+            plain[faceSlot(file)] = plain[faceSlot(file)] || files.size() > 1 || ++unseenTurns[faceSlot(file)] > 1;
+    }
     std::vector<SkyFace> result;
-    for (int face = 0; face < FACE_COUNT; ++face)
-        if (unseen[face])
-            result.push_back(static_cast<SkyFace>(face));
+    for (int file = 0; file < FACE_COUNT; ++file)
+        if (plain[static_cast<size_t>(file)])
+            result.push_back(static_cast<SkyFace>(file));
     return result;
 }

@@ -1,6 +1,7 @@
 #include "skyface/command_line.h"
 
 #include "export/export.h"
+#include "layouts/cell_layouts.h"
 #include "layouts/cross.h"
 #include "layouts/engine_families.h"
 #include "sky/cube.h"
@@ -43,7 +44,7 @@ std::string usageText()
            "                      [--fit | --family NAME]\n"
            "         six " + face + " faces into OUTDIR from a folder of six face files (skyup.bmp, sky_rt.png,\n"
            "         left.jpg, px.png, posx.hdr, ...), a 4:3 cross or a 2:1 panorama; --force replaces faces\n"
-           "         already there, --exposure brightens (or darkens) HDR pictures before tone-mapping;\n"
+           "         already there, --exposure brightens (or darkens) HDR and EXR pictures before tone-mapping;\n"
            "         the seams are judged as check does: --fit turns, mirrors or swaps faces to make them join,\n"
            "         else check's seam lines are printed on standard error; --family takes a folder of the\n"
            "         engine's files and lays them as that engine shows them\n"
@@ -63,6 +64,15 @@ std::string choicesText(const std::vector<std::string>& choices)
     for (size_t i = 0; i < choices.size(); ++i)
         text += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
     return text;
+}
+
+std::string layoutChoices(const std::string& first, const std::string& last)
+{
+    std::vector<std::string> names = {first};
+    for (const CellLayout& layout : cellLayouts())
+        names.push_back(layout.name);
+    names.push_back(last);
+    return choicesText(names);
 }
 
 int usageError(const std::string& command, const std::string& problem)

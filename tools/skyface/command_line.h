@@ -56,6 +56,10 @@ std::string namesIn(const Named (&table)[count])
     return choicesText(names);
 }
 
+// The --layout choices: first, then every picture of cells, then last ("cubemap, cross, ... or
+// equirect").
+std::string layoutChoices(const std::string& first, const std::string& last);
+
 // A whole number from least to most written in decimal, or false.
 bool parseWholeNumber(const std::string& text, int64_t least, int64_t most, int64_t& number);
 

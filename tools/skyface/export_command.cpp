@@ -3,6 +3,7 @@
 #include "skyface/command_line.h"
 #include "skyface/commands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 int exportCommand(const CommandArguments& args)
@@ -24,20 +25,23 @@ int exportCommand(const CommandArguments& args)
         if (request.family == nullptr)
             return usageError("export", "--family takes " + namesIn(ENGINE_FAMILIES) + ", not " + line.values.at("--family"));
     } else if (!line.has("--layout")) {
-        return usageError("export", "needs --layout " + namesIn(EXPORT_LAYOUT_NAMES) + ", or --family NAME");
+        return usageError("export", "needs --layout " + layoutChoices(EXPORT_LAYOUT_NAMES[0].name, EXPORT_LAYOUT_NAMES[1].name) + ", or --family NAME");
     } else {
         const std::string& name = line.values.at("--layout");
         const ExportLayoutName* named = namedIn(EXPORT_LAYOUT_NAMES, name);
-        if (named == nullptr)
-            return usageError("export", "--layout takes " + namesIn(EXPORT_LAYOUT_NAMES) + ", not " + name);
-        request.layout = named->layout;
+        request.cells = cellLayoutNamed(name);
+        if (named == nullptr && request.cells == nullptr)
+            return usageError("export", "--layout takes " + layoutChoices(EXPORT_LAYOUT_NAMES[0].name, EXPORT_LAYOUT_NAMES[1].name) + ", not " + name);
+        request.layout = named != nullptr ? named->layout : ExportLayout::Cells;
     }
     const ExportLayout layout = request.layout;
     if (layout == ExportLayout::Equirect && size % 2 != 0)
         return usageError("export", "--size of a panorama is its width and must be even, not " + std::to_string(size));
-    if (layout != ExportLayout::Equirect && size > MOST_EXPORT_FACE_SIZE)
-        return usageError("export", "--size of a face is at most " + std::to_string(MOST_EXPORT_FACE_SIZE) + ", not " +
-                                        std::to_string(size));
+    // The picture of cells, or a face of the cube map, at most MAX_PICTURE_SIDE on a side.
+    const int64_t cellsAcross = request.cells != nullptr ? std::max(request.cells->columns, request.cells->rows) : 1;
+    const int64_t mostFaceSize = MAX_PICTURE_SIDE / cellsAcross;
+    if (layout != ExportLayout::Equirect && size > mostFaceSize)
+        return usageError("export", "--size of a face is at most " + std::to_string(mostFaceSize) + ", not " + std::to_string(size));
     request.size = static_cast<int32_t>(size);
     const ExportResult result = exportSky(line.operands[0], line.operands[1], request);
     for (const std::string& problem : result.faceProblems)

@@ -19,12 +19,14 @@ bool parseExposure(const std::string& text, double& exposure)
 }
 
 
+
 }  // namespace
 
 int importCommand(const CommandArguments& args)
 {
     const CommandLine line =
-        parseCommandLine(args, {{"--force", false}, {"--fit", false}, {"--layout", true}, {"--exposure", true}, {"--family", true}});
+        parseCommandLine(args, {{"--force", false}, {"--fit", false}, {"--layout", true}, {"--exposure", true}, {"--family", true},
+                                 {"--prefix", true}});
     if (!line.problem.empty())
         return usageError("import", line.problem);
     ImportOptions options;
@@ -35,9 +37,10 @@ int importCommand(const CommandArguments& args)
     if (line.has("--layout")) {
         const std::string& name = line.values.at("--layout");
         const ImportLayoutName* named = namedIn(IMPORT_LAYOUT_NAMES, name);
-        if (named == nullptr)
-            return usageError("import", "--layout takes " + namesIn(IMPORT_LAYOUT_NAMES) + ", not " + name);
-        options.layout = named->layout;
+        options.cells = cellLayoutNamed(name);
+        if (named == nullptr && options.cells == nullptr)
+            return usageError("import", "--layout takes " + layoutChoices(IMPORT_LAYOUT_NAMES[0].name, IMPORT_LAYOUT_NAMES[1].name) + ", not " + name);
+        options.layout = named != nullptr ? named->layout : ImportLayout::Cells;
     }
     if (line.has("--family")) {
         options.family = namedIn(ENGINE_FAMILIES, line.values.at("--family"));
@@ -47,6 +50,8 @@ int importCommand(const CommandArguments& args)
         if (options.fit)
             return usageError("import", "--fit and --family do not go together: the family says how its files lie");
     }
+    if (line.has("--prefix"))
+        options.prefix = line.values.at("--prefix");
     if (line.operands.size() != 2)
         return usageError("import", "takes SOURCE and OUTDIR");
     const ImportResult result = importSky(line.operands[0], line.operands[1], options);
@@ -56,7 +61,14 @@ int importCommand(const CommandArguments& args)
     }
     for (const std::string& summary : result.lines)
         std::printf("%s\n", summary.c_str());
+    for (const std::string& note : result.notes)
+        std::printf("%s\n", note.c_str());
+    // What --fit did is the import's result; what the seams warn of goes where warnings go.
+    for (const std::string& fitted : result.fittedLines)
+        std::printf("%s\n", fitted.c_str());
+    for (const std::string& warning : result.warnings)
+        std::fprintf(stderr, "skyface: %s\n", warning.c_str());
     for (const std::string& seam : result.seamLines)
-        std::fprintf(options.fit ? stdout : stderr, "%s\n", seam.c_str());
+        std::fprintf(stderr, "%s\n", seam.c_str());
     return EXIT_DONE;
 }

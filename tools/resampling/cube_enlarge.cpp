@@ -1,0 +1,96 @@
+#include "resampling/cube_enlarge.h"
+
+#include "resampling/pixel_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Face f widened by a texel all round: the ring holds the texels across each edge. A corner of
+// the ring, where three faces meet and none lies across both edges, is the mean of the two ring
+// texels beside it.
+Picture ringed(const std::array<Picture, FACE_COUNT>& faces, int face)
+{
+    const Picture& own = faces[static_cast<size_t>(face)];
+    const int32_t n = own.width;
+    Picture out = makePicture(n + 2, n + 2, 0);
+    for (int32_t y = 0; y < n; ++y)
+        std::copy_n(own.rgb.begin() + static_cast<std::ptrdiff_t>(byteIndex(n, 0, y)), static_cast<size_t>(n) * 3,
+                    out.rgb.begin() + static_cast<std::ptrdiff_t>(byteIndex(n + 2, 1, y + 1)));
+    // The ray through the middle of a ring texel, on the face's plane half a texel past its edge,
+    // meets the neighbouring face at the middle of the texel next to the edge.
+    const auto across = [&](int32_t x, int32_t y) {
+        const FaceHit hit = faceHit(cubePoint(static_cast<SkyFace>(face), (x + 0.5) / n, 1 - (y + 0.5) / n));
+        const int32_t s = std::clamp(static_cast<int32_t>(std::floor(hit.s * n)), 0, n - 1);
+        const int32_t t = std::clamp(static_cast<int32_t>(std::floor((1 - hit.t) * n)), 0, n - 1);
+        return pictureAt(faces[static_cast<size_t>(hit.face)], s, t);
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        setPictureAt(out, i + 1, 0, across(i, -1));
+        setPictureAt(out, i + 1, n + 1, across(i, n));
+        setPictureAt(out, 0, i + 1, across(-1, i));
+        setPictureAt(out, n + 1, i + 1, across(n, i));
+    }
+    const auto mean = [](uint32_t a, uint32_t b) {
+        uint32_t m = 0;
+        for (int shift = 16; shift >= 0; shift -= 8)
+            m |= (((a >> shift & 0xFF) + (b >> shift & 0xFF) + 1) / 2) << shift;
+        return m;
+    };
+    for (const int32_t x : {0, n + 1})
+        for (const int32_t y : {0, n + 1})
+            setPictureAt(out, x, y, mean(pictureAt(out, x == 0 ? 1 : n, y), pictureAt(out, x, y == 0 ? 1 : n)));
+    return out;
+}
+
+// Where output pixel o of size takes from the ringed picture of n + 2: the two texels either
+// side of its centre, and the second's weight.
+struct Tap {
+    int32_t index;
+    float fraction;
+};
+
+std::vector<Tap> taps(int32_t n, int32_t size)
+{
+    std::vector<Tap> out(static_cast<size_t>(size));
+    const double ratio = static_cast<double>(n) / size;
+    for (int32_t o = 0; o < size; ++o) {
+        // Pixel centres line up: the output's centre o + 0.5 lies at (o + 0.5) * ratio, one
+        // further in for the ring.
+        const double centre = (o + 0.5) * ratio - 0.5 + 1;
+        const double below = std::floor(centre);
+        out[static_cast<size_t>(o)] = {static_cast<int32_t>(below), static_cast<float>(centre - below)};
+    }
+    return out;
+}
+
+}  // namespace
+
+std::array<Picture, FACE_COUNT> enlargedOnCube(const std::array<Picture, FACE_COUNT>& faces, int32_t size)
+{
+    const int32_t n = faces[0].width;
+    const std::vector<Tap> along = taps(n, size);
+    std::array<Picture, FACE_COUNT> out;
+    std::vector<float> row(static_cast<size_t>(n + 2) * 3);
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        const Picture source = ringed(faces, face);
+        Picture& enlarged = out[static_cast<size_t>(face)] = makePicture(size, size, 0);
+        for (int32_t y = 0; y < size; ++y) {
+            const Tap& down = along[static_cast<size_t>(y)];
+            const uint8_t* upper = source.rgb.data() + byteIndex(n + 2, 0, down.index);
+            const uint8_t* lower = upper + static_cast<size_t>(n + 2) * 3;
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = (1 - down.fraction) * upper[i] + down.fraction * lower[i];
+            uint8_t* to = enlarged.rgb.data() + byteIndex(size, 0, y);
+            for (int32_t x = 0; x < size; ++x, to += 3) {
+                const Tap& across = along[static_cast<size_t>(x)];
+                const size_t at = static_cast<size_t>(across.index) * 3;
+                for (size_t c = 0; c < 3; ++c)
+                    to[c] = rounded((1 - across.fraction) * row[at + c] + across.fraction * row[at + 3 + c]);
+            }
+        }
+    }
+    return out;
+}
