@@ -376,10 +376,11 @@ TEST_F(ExrWebpImport, FoldersOfExrOrWebpFacesAreTakenInAnyCase)
         const bool exr = std::string(extension).find_first_of("eE") == 1;
         for (int face = 0; face < FACE_COUNT; ++face) {
             const Picture picture = loadFace((sky / SKY_FACES[face].fileName).string()).picture;
-            // EXR: a uniform radiance, tone-mapped to one known level per face.
+            // EXR: a uniform radiance, tone-mapped to one known level per face; at the face size, as
+            // smaller faces are enlarged together and take their neighbours' levels at their edges.
             const std::vector<uint8_t> bytes =
-                exr ? encodeExr(ExrFixture{64, 64, "RGB", true, false, 16, Imf::ZIP_COMPRESSION,
-                                           std::vector<float>(64 * 64 * 3, 0.125f * static_cast<float>(face + 1))})
+                exr ? encodeExr(ExrFixture{FACE_SIZE, FACE_SIZE, "RGB", true, false, 16, Imf::ZIP_COMPRESSION,
+                                           std::vector<float>(size_t{FACE_SIZE} * FACE_SIZE * 3, 0.125f * static_cast<float>(face + 1))})
                     : encodeWebp(picture, true);
             ASSERT_TRUE(writeFileBytes((source / (std::string("sky_") + SKY_FACES[face].name + extension)).string(), bytes));
         }
