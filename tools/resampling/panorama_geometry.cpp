@@ -52,9 +52,16 @@ Span spanAround(double a, double b, double longest)
     return {centre - half, centre + half};
 }
 
-// The boxes of face rows [firstRow, endRow) in raw panorama pixels (columns not yet brought into
-// one turn), row by row.
-void uprightFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h, std::vector<Footprint>& prints)
+}  // namespace
+
+bool facesUpright(const FaceFrame& frame)
+{
+    return frame.sAxis.y == 0 && frame.tAxis.x == 0 && frame.tAxis.z == 0;
+}
+
+
+void faceFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h,
+                    Table<Footprint>& prints)
 {
     const auto direction = [&](double s, double t) { return frame.origin + s * frame.sAxis + t * frame.tAxis; };
     std::vector<Span> columns(static_cast<size_t>(n));
@@ -96,65 +103,16 @@ void uprightFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int3
     }
 }
 
-// Any other face: the box around the panorama points of a texel's four corners.
-void cornerFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h, std::vector<Footprint>& prints)
+void gridCorners(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t firstColumn, int32_t endColumn,
+                 int32_t w, int32_t h, Table<GridCorner>& corners)
 {
-    struct Corner {
-        PanoramaPoint point;
-        bool atPole;  // every longitude meets here: the other corners say which the texel spans
-    };
-    const auto cornerRow = [&](int32_t y, std::vector<Corner>& row) {
-        for (int32_t x = 0; x <= n; ++x) {
+    corners.clear();
+    for (int32_t y = firstRow; y <= endRow; ++y)
+        for (int32_t x = firstColumn; x <= endColumn; ++x) {
             const Vec3 d = frame.origin + (static_cast<double>(x) / n) * frame.sAxis + (1 - static_cast<double>(y) / n) * frame.tAxis;
-            row[static_cast<size_t>(x)] = {panoramaPoint(d, w, h), d.x * d.x + d.z * d.z < 1e-18};
+            const PanoramaPoint point = panoramaPoint(d, w, h);
+            corners.push_back({static_cast<float>(point.x), static_cast<float>(point.y), d.x * d.x + d.z * d.z < 1e-18});
         }
-    };
-    prints.clear();
-    // One row of corners at a time, the row above kept from the last.
-    std::vector<Corner> above(static_cast<size_t>(n) + 1), below(static_cast<size_t>(n) + 1);
-    cornerRow(firstRow, above);
-    for (int32_t y = firstRow; y < endRow; ++y) {
-        cornerRow(y + 1, below);
-        for (int32_t x = 0; x < n; ++x) {
-            const size_t i = static_cast<size_t>(x);
-            double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-            double anchor = NAN;
-            for (const Corner* corner : {&above[i], &above[i + 1], &below[i], &below[i + 1]}) {
-                minY = std::min(minY, corner->point.y);
-                maxY = std::max(maxY, corner->point.y);
-                if (corner->atPole)
-                    continue;
-                double cx = corner->point.x;
-                if (std::isnan(anchor))
-                    anchor = cx;
-                // Corners on either side of the wrap: bring them next to the first.
-                cx += cx - anchor > w / 2.0 ? -w : anchor - cx > w / 2.0 ? w : 0;
-                minX = std::min(minX, cx);
-                maxX = std::max(maxX, cx);
-            }
-            const Span across = spanAround(minX, maxX, w);
-            const Span down = spanAround(minY, maxY, h);
-            prints.push_back(Footprint{static_cast<float>(across.from), static_cast<float>(across.to), static_cast<float>(down.from),
-                              static_cast<float>(down.to)});
-        }
-        std::swap(above, below);
-    }
-}
-
-}  // namespace
-
-bool facesUpright(const FaceFrame& frame)
-{
-    return frame.sAxis.y == 0 && frame.tAxis.x == 0 && frame.tAxis.z == 0;
-}
-
-void faceFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h,
-                    std::vector<Footprint>& prints)
-{
-    if (facesUpright(frame))
-        uprightFootprints(frame, n, firstRow, endRow, w, h, prints);
-    else
-        cornerFootprints(frame, n, firstRow, endRow, w, h, prints);
 }
 
 double panoramaColumn(const Vec3& d, int32_t width)

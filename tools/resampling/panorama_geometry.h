@@ -1,14 +1,17 @@
 #pragma once
 // Where a face's texels fall on an equirectangular panorama (centre column straight ahead at
-// start, top row straight up): each texel's footprint box in panorama pixels, which the sampler's
-// tables are built from. Internal to the resampling room.
+// start, top row straight up): a side face texel's footprint box, and the corners of the top and
+// bottom faces' texels, in panorama pixels, which the sampler's tables are built from. Internal to
+// the resampling room.
 #include "cube/cube_map.h"
+#include "resampling/huge_pages.h"
 
 #include <cstdint>
 #include <vector>
 
 // A pixel's red, green and blue in the first three of four lanes, so that adding or scaling a
-// pixel is one SSE instruction (a GCC and Clang vector extension); the fourth lane is unused.
+// pixel is one SSE instruction (a GCC and Clang vector extension); the fourth lane counts 1 a
+// pixel, so that the same sums measure area.
 typedef float Lanes __attribute__((vector_size(16)));
 typedef int32_t WholeLanes __attribute__((vector_size(16)));
 
@@ -23,11 +26,25 @@ enum FootprintLane { LEFT, RIGHT, TOP, BOTTOM };
 // a texel's columns are its face column's and its rows those its column's centre line crosses.
 bool facesUpright(const FaceFrame& frame);
 
-// The boxes of the texels in rows [firstRow, endRow) of a face n texels a side, row by row, on a
+// The boxes of the texels in rows [firstRow, endRow) of a side face n texels a side, row by row, on a
 // panorama w x h: each at least a pixel each way, its columns raw (not yet brought into one turn,
 // so a box may cross the panorama's left or right edge).
 void faceFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h,
-                    std::vector<Footprint>& prints);
+                    Table<Footprint>& prints);
+
+// A corner of the texel grid on the panorama: its column (in [0, w)) and its row from the top.
+// At a pole every column meets, so there the column says nothing: an edge leaving a pole runs
+// straight down its meridian, the column of its other end.
+struct GridCorner {
+    float x, y;
+    bool atPole;
+};
+
+// The corners of the texels in rows [firstRow, endRow) and columns [firstColumn, endColumn) of a
+// face n texels a side, on a panorama w x h: endRow - firstRow + 1 rows of
+// endColumn - firstColumn + 1, top row first.
+void gridCorners(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t firstColumn, int32_t endColumn,
+                 int32_t w, int32_t h, Table<GridCorner>& corners);
 
 // The panorama column, in pixels from the left edge, that direction d lies on.
 double panoramaColumn(const Vec3& d, int32_t width);

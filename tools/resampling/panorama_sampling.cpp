@@ -50,20 +50,31 @@ bool tooWide(int32_t width, int32_t size)
 // bands of a face and its neighbours share; few, as each holds a few MiB.
 constexpr int MOST_TASKS_UNDER_WAY = 3;
 
-// Faces in bands, so the threads share them evenly and a band can be done before the decoder
-// reaches the rows of the next: a side face in two, the top and bottom faces in four (their
-// middle bands both reach the pole, but the outer ones need only the rows near their edge).
-// Ordered by where their rows lie, top first.
+// Faces in pieces, so the threads share them evenly and a piece can be done before the decoder
+// reaches the rows of the next: a side face in two bands of rows; the top and bottom faces in
+// quarters split along the meridians through their middles, so each piece spans a quarter turn
+// of the panorama's columns, not all of them, and each quarter in two bands, as its edges take
+// several MiB. Ordered by where their rows lie, top first.
 std::vector<SampleTask> tasksInRowOrder(int32_t size)
 {
     std::vector<std::pair<double, SampleTask>> ordered;
+    const int32_t half = (size + 1) / 2;
     for (int face = 0; face < FACE_COUNT; ++face) {
         const FaceFrame frame = faceFrame(static_cast<SkyFace>(face));
-        const int32_t bands = facesUpright(frame) ? 2 : 4;
-        for (int32_t band = 0; band < bands; ++band) {
-            const SampleTask task{static_cast<SkyFace>(face), size * band / bands, size * (band + 1) / bands};
-            const double middle = 1 - (task.firstRow + task.endRow) / (2.0 * size);
-            const Vec3 d = frame.origin + 0.5 * frame.sAxis + middle * frame.tAxis;
+        std::vector<SampleTask> pieces;
+        if (facesUpright(frame)) {
+            pieces.push_back({static_cast<SkyFace>(face), 0, half, 0, size});
+            pieces.push_back({static_cast<SkyFace>(face), half, size, 0, size});
+        } else {
+            const int32_t rowBands[] = {0, half / 2, half, half + (size - half) / 2, size};
+            for (size_t band = 0; band + 1 < std::size(rowBands); ++band)
+                for (const int32_t columns : {0, half})
+                    pieces.push_back({static_cast<SkyFace>(face), rowBands[band], rowBands[band + 1], columns, columns == 0 ? half : size});
+        }
+        for (const SampleTask& task : pieces) {
+            const double row = 1 - (task.firstRow + task.endRow) / (2.0 * size);
+            const double column = (task.firstColumn + task.endColumn) / (2.0 * size);
+            const Vec3 d = frame.origin + column * frame.sAxis + row * frame.tAxis;
             ordered.push_back({-d.y / std::sqrt(dot(d, d)), task});
         }
     }
@@ -99,7 +110,7 @@ void endTask(PanoramaSampling& sampling, TaskSlot& slot)
 {
     // Kept for another task only when no larger than a side face's band, or the three states
     // could each grow to a whole face's tables.
-    if (slot.state->texels.capacity() <= static_cast<size_t>(sampling.size) * static_cast<size_t>(sampling.size) / 2) {
+    if (std::max(slot.state->texels.capacity(), slot.state->edgeSums.capacity()) <= static_cast<size_t>(sampling.size) * static_cast<size_t>(sampling.size) / 2) {
         const std::lock_guard<std::mutex> giving(sampling.spareLock);
         sampling.spare.push_back(std::move(slot.state));
     }

@@ -27,21 +27,11 @@ int32_t ceilOf(double value)
 int32_t firstRowOf(const TexelRows& texel, int32_t h) { return std::clamp(floorOf(texel.y0), 0, h - 1); }
 int32_t lastRowOf(const TexelRows& texel, int32_t h) { return std::clamp(ceilOf(texel.y1) - 1, 0, h - 1); }
 
-// A buffer of count entries, its old contents dropped: one too small is freed before the new one
-// is taken, so growing never holds both.
-template <typename T>
-void resizeInPlace(std::vector<T>& buffer, size_t count)
-{
-    if (buffer.capacity() < count)
-        buffer = std::vector<T>();
-    buffer.resize(count);
-}
-
 // Columns counted from half a turn before the face's centre, each box moved by whole turns to
 // start within one turn of there. The boxes then cover [first, end): under a turn for a side
 // face, which needs only those columns summed; else the whole row, with wrapping. Sets the
 // window the rows are summed over; returns its first column, counted from that reference.
-int32_t placeWindow(TaskState& state, std::vector<Footprint>& prints, const FaceFrame& frame, int32_t w)
+int32_t placeWindow(TaskState& state, Table<Footprint>& prints, const FaceFrame& frame, int32_t w)
 {
     const int32_t reference = floorOf(panoramaColumn(faceCentre(frame), w)) - w / 2;
     double first = INFINITY, end = -INFINITY;
@@ -53,20 +43,11 @@ int32_t placeWindow(TaskState& state, std::vector<Footprint>& prints, const Face
         first = std::min(first, static_cast<double>(print[LEFT]));
         end = std::max(end, static_cast<double>(print[RIGHT]));
     }
-    int32_t windowStart = floorOf(first);
-    state.windowLength = ceilOf(end) - windowStart;
-    state.wraps = state.windowLength > w;
-    if (state.wraps) {
-        windowStart = 0;
-        state.windowLength = w;
-    }
-    state.startColumn = ((reference + windowStart) % w + w) % w;
-    state.windowPixels.resize(state.startColumn + state.windowLength > w ? static_cast<size_t>(state.windowLength) * 3 : 0);
-    return windowStart;
+    return windowOver(state, first, end, reference, w);
 }
 
 // Each texel's rows and scale, and the window edges of its box (or of its face column's).
-void tableTexels(TaskState& state, const std::vector<Footprint>& prints, int32_t n, int32_t windowStart)
+void tableTexels(TaskState& state, const Table<Footprint>& prints, int32_t n, int32_t windowStart)
 {
     const int32_t length = state.windowLength;
     const auto edgeAt = [&](float x) {
@@ -115,11 +96,67 @@ void orderByFirstRow(TaskState& state, int32_t h)
 
 }  // namespace
 
+int32_t windowOver(TaskState& state, double first, double end, int32_t reference, int32_t w)
+{
+    int32_t windowStart = floorOf(first);
+    state.windowLength = ceilOf(end) - windowStart;
+    state.wraps = state.windowLength > w;
+    if (state.wraps) {
+        windowStart = 0;
+        state.windowLength = w;
+    }
+    state.startColumn = ((reference + windowStart) % w + w) % w;
+    state.windowPixels.resize(state.startColumn + state.windowLength > w ? static_cast<size_t>(state.windowLength) * 3 : 0);
+    return windowStart;
+}
+
+void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y)
+{
+    const int32_t w = panorama.width;
+    const int32_t length = state.windowLength;
+    const uint8_t* row = panorama.rgb + byteIndex(w, 0, y);
+    const uint8_t* pixel = row + static_cast<size_t>(state.startColumn) * 3;
+    if (!state.windowPixels.empty()) {
+        const int32_t beforeEdge = w - state.startColumn;
+        std::copy_n(pixel, static_cast<size_t>(beforeEdge) * 3, state.windowPixels.begin());
+        std::copy_n(row, static_cast<size_t>(length - beforeEdge) * 3, state.windowPixels.begin() + static_cast<std::ptrdiff_t>(beforeEdge) * 3);
+        pixel = state.windowPixels.data();
+    }
+    // The total in whole numbers, whose additions chain in a cycle each, not a float's four.
+    WholeLanes total{};
+    if (state.runningSquares.empty()) {
+        for (size_t k = 0; k < static_cast<size_t>(length); ++k, pixel += 3) {
+            const WholeLanes value{pixel[0], pixel[1], pixel[2], 1};
+            total += value;
+            state.values[k] = __builtin_convertvector(value, Lanes);
+            state.running[k + 1] = __builtin_convertvector(total, Lanes);
+        }
+        return;
+    }
+    // The running sum of the running sums over [0, k), as the integral of the running sum, which
+    // rises through pixel k by half its value on average; exact in doubles.
+    WideLanes squares{};
+    for (size_t k = 0; k < static_cast<size_t>(length); ++k, pixel += 3) {
+        const WholeLanes value{pixel[0], pixel[1], pixel[2], 1};
+        squares += __builtin_convertvector(total, WideLanes) + 0.5 * __builtin_convertvector(value, WideLanes);
+        total += value;
+        state.values[k] = __builtin_convertvector(value, Lanes);
+        state.running[k + 1] = __builtin_convertvector(total, Lanes);
+        state.runningSquares[k + 1] = squares;
+    }
+}
+
 void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n)
 {
     const FaceFrame frame = faceFrame(task.face);
-    state.byFaceColumn = facesUpright(frame);
-    std::vector<Footprint>& prints = state.sums;
+    state.byEdges = !facesUpright(frame);
+    if (state.byEdges) {
+        prepareEdgeTask(state, panorama, task, n);
+        return;
+    }
+    state.runningSquares.clear();
+    state.byFaceColumn = true;
+    Table<Footprint>& prints = state.sums;
     resizeInPlace(prints, static_cast<size_t>(task.endRow - task.firstRow) * static_cast<size_t>(n));
     faceFootprints(frame, n, task.firstRow, task.endRow, panorama.width, panorama.height, prints);
     const int32_t windowStart = placeWindow(state, prints, frame, panorama.width);
@@ -136,7 +173,10 @@ void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
 
 void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out)
 {
-    const int32_t w = panorama.width;
+    if (state.byEdges) {
+        advanceEdgeTask(state, panorama, task, n, rowsFinal, out);
+        return;
+    }
     const int32_t h = panorama.height;
     const int32_t length = state.windowLength;
     // The sum over a box's columns, each end by its share; a right edge past the window's end (a
@@ -157,22 +197,7 @@ void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
     };
     for (; state.nextRow <= state.bottom && state.nextRow < rowsFinal; ++state.nextRow) {
         const int32_t y = state.nextRow;
-        const uint8_t* row = panorama.rgb + byteIndex(w, 0, y);
-        const uint8_t* pixel = row + static_cast<size_t>(state.startColumn) * 3;
-        if (!state.windowPixels.empty()) {
-            const int32_t beforeEdge = w - state.startColumn;
-            std::copy_n(pixel, static_cast<size_t>(beforeEdge) * 3, state.windowPixels.begin());
-            std::copy_n(row, static_cast<size_t>(length - beforeEdge) * 3, state.windowPixels.begin() + static_cast<std::ptrdiff_t>(beforeEdge) * 3);
-            pixel = state.windowPixels.data();
-        }
-        // The total in whole numbers, whose additions chain in a cycle each, not a float's four.
-        WholeLanes total{};
-        for (size_t k = 0; k < static_cast<size_t>(length); ++k, pixel += 3) {
-            const WholeLanes value{pixel[0], pixel[1], pixel[2], 0};
-            total += value;
-            state.values[k] = __builtin_convertvector(value, Lanes);
-            state.running[k + 1] = __builtin_convertvector(total, Lanes);
-        }
+        sumWindowRow(state, panorama, y);
         if (state.byFaceColumn)
             for (size_t x = 0; x * 2 < state.edges.size(); ++x)
                 state.columnSums[x] = columnsSum(state.edges.data() + x * 2);

@@ -1,7 +1,9 @@
 #pragma once
-// One piece of sampling a panorama into faces: a band of one face's texel rows, its tables built
-// from the texels' footprints once its turn comes, then the panorama's rows summed into its
-// texels as they arrive, top first. Internal to the resampling room.
+// One piece of sampling a panorama into faces: a block of one face's texels, its tables built from
+// the texels' footprints once its turn comes, then the panorama's rows summed into its texels as
+// they arrive, top first. A side face's texels take boxes (their columns are meridians and their
+// rows nearly parallels); a texel of the top or bottom face lies tilted on the panorama, so it
+// takes its exact quadrilateral, summed edge by edge. Internal to the resampling room.
 #include "picture/picture.h"
 #include "resampling/panorama_geometry.h"
 
@@ -15,11 +17,31 @@ struct PixelRows {
     int32_t width, height;
 };
 
-// One piece of the sampling: a band of one face's texel rows.
+// One piece of the sampling: rows [firstRow, endRow) and columns [firstColumn, endColumn) of one
+// face's texels.
 struct SampleTask {
     SkyFace face;
     int32_t firstRow, endRow;
+    int32_t firstColumn, endColumn;
 };
+
+// Double lanes for the sums of a top or bottom face's texels: each is what its edges add less
+// what they take away, so its parts are far larger than it is.
+typedef double WideLanes __attribute__((vector_size(32)));
+
+// A texel edge of the top or bottom face, a straight line on the panorama from its upper end
+// down. Around a texel, the integral along its edges of the row's running sum at each point is
+// the sum over its inside (Green's theorem); an edge between two texels adds to one's sum what it
+// takes from the other's, so each edge is worked out once.
+struct EdgeStretch {
+    float x0, y0;  // its upper end: window column, panorama row
+    float y1;      // its lower end's row
+    float slope;   // columns per row
+    float rowsPerColumn;  // 1 / slope; 0 where the edge is as good as upright (then a row's share is
+                          // its middle column's running sum times the rows)
+    uint32_t adds, takes;  // the texels whose sums it adds to and takes from (NO_TEXEL: outside)
+};
+inline constexpr uint32_t NO_TEXEL = UINT32_MAX;
 
 // Where a texel's box starts or ends along a row: a row's sum over window columns [0, x) for any
 // x, fractions included, is its running sum to column k = floor(x) plus the fraction x - k of
@@ -44,18 +66,25 @@ struct TexelRows {
 // look-ups however wide its box (near the poles they span thousands of columns), and a texel is
 // finished as soon as its last row has passed.
 struct TaskState {
+    bool byEdges = false;      // a top or bottom face's texels: summed edge by edge
     int32_t windowLength = 0;  // columns from startColumn, wrapping
     int32_t startColumn = 0;
     bool wraps = false;        // the window is the whole row and boxes may cross its end
     bool byFaceColumn = false; // a side face: each row is summed once a face column
     std::vector<uint8_t> windowPixels;  // the window's pixels in one run, where it crosses the edge
     std::vector<uint32_t> firstAt;      // per panorama row, where its first texels start in byFirstRow
-    std::vector<uint32_t> byFirstRow;   // the texels in the order their first row comes
-    std::vector<TexelRows> texels;
-    std::vector<WindowEdge> edges;      // left and right, per texel or per face column
-    std::vector<Lanes> sums;            // per texel; the footprints while the tables are built
+    Table<uint32_t> byFirstRow;   // the texels in the order their first row comes
+    Table<TexelRows> texels;
+    Table<WindowEdge> edges;      // left and right, per texel or per face column
+    Table<Lanes> sums;            // per texel; the footprints while the tables are built
     std::vector<uint32_t> active;       // texels begun and not yet finished
     std::vector<Lanes> running, values, columnSums;
+    Table<EdgeStretch> stretches;    // by edges: the texels' edges
+    Table<WideLanes> edgeSums;       // by edges: per texel, the fourth lane its area
+    std::vector<WideLanes> runningSquares; // by edges: per window column, the running sums' running sum
+    Table<GridCorner> corners;       // by edges: while the tables are built
+    uint32_t cap = NO_TEXEL;               // by edges: a texel round the pole takes whole rows
+    float capFrom = 0, capTo = 0;          // its rows
     std::vector<uint32_t> placed;       // where the counting sort puts each row's next texel
     int32_t nextRow = 0, bottom = -1;   // the next panorama row to take, and the last
 };
@@ -66,3 +95,26 @@ void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
 
 // Takes the task's rows up to rowsFinal (or its last), finishing texels into out as they end.
 void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out);
+
+// The same for a top or bottom face's texels, summed edge by edge (panorama_edges.cpp).
+void prepareEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n);
+void advanceEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out);
+
+// Shared by both: the window's pixels of panorama row y into values and its running sums into
+// running (and runningSquares, if it has room), each pixel's fourth lane 1 so that the sums there
+// measure area; the window's own copy where it crosses the panorama's edge.
+void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y);
+
+// The texels' box tables' shared step: the window over columns [first, end) of one turn from
+// reference, or the whole row when they span more; returns its start, counted from reference.
+int32_t windowOver(TaskState& state, double first, double end, int32_t reference, int32_t w);
+
+// A buffer of count entries, its old contents dropped: one too small is freed before the new one
+// is taken, so growing never holds both.
+template <typename Vector>
+void resizeInPlace(Vector& buffer, size_t count)
+{
+    if (buffer.capacity() < count)
+        buffer = Vector();
+    buffer.resize(count);
+}

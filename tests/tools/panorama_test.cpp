@@ -1,0 +1,79 @@
+// Faces sampled from an equirectangular panorama, held to the ideal: each texel the mean of the
+// panorama over its footprint, worked out by brute force on a photographic-like panorama painted
+// here, for a lossless panorama and for a JPEG decoded at half size, face by face.
+#include "decoders/picture_read.h"
+#include "resampling/panorama_sampling.h"
+#include "test_sky/photographic_sky.h"
+
+#include "support/picture_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Levels of 255 by which two pictures of one size differ, over every channel of every texel.
+double meanDifference(const Picture& a, const Picture& b)
+{
+    double total = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+        total += std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i]));
+    return a.rgb.empty() ? 0 : total / static_cast<double>(a.rgb.size());
+}
+
+struct FootprintCase {
+    const char* title;
+    int32_t fileWidth;     // the panorama as written
+    int32_t decodedWidth;  // as the importer decodes it
+    bool jpeg;
+    double mostMean;       // over the six faces
+    double mostOnAFace;
+};
+
+// A JPEG decoded at half size has lost what its full-size decode holds within each 2 x 2 block:
+// on this panorama (hard field edges, stars a pixel or two across) even the exact 2 x 2 means of
+// the full-size decode, sampled the same way, land 0.29 levels off on average and 0.52 on the up
+// face, so the limits for it sit just above that floor.
+const FootprintCase FOOTPRINT_CASES[] = {
+    {"PNG", 1024, 1024, false, 0.10, 0.20},
+    {"JPEG decoded at 1/2", 2048, 1024, true, 0.32, 0.53},
+};
+
+TEST(PanoramaFootprints, EachFaceComesWithinItsLimitOfTheIdealMeans)
+{
+    constexpr int32_t SIZE = 128;  // faces whose every texel panoramaWidthFor(SIZE) columns show
+    for (const FootprintCase& c : FOOTPRINT_CASES) {
+        SCOPED_TRACE(c.title);
+        const Picture painted = photographicPanorama(c.fileWidth);
+        // The ideal is that of the full-size picture as decoded; the importer sees it as decoded
+        // at the size it asks for.
+        Picture full = painted, decoded = painted;
+        if (c.jpeg) {
+            const std::vector<uint8_t> bytes = encodeJpeg(painted, 95);
+            full = readPictureFromMemory(bytes.data(), bytes.size()).picture;
+            ReadOptions scaled;
+            scaled.minWidth = c.decodedWidth;
+            decoded = readPictureFromMemory(bytes.data(), bytes.size(), scaled).picture;
+        }
+        ASSERT_EQ(decoded.width, c.decodedWidth);
+        const std::array<Picture, FACE_COUNT> ideal = footprintMeans(full, SIZE);
+        const std::array<Picture, FACE_COUNT> sampled = facesFromPanorama(decoded, SIZE);
+        double total = 0, worst = 0;
+        for (int face = 0; face < FACE_COUNT; ++face) {
+            const double off = meanDifference(sampled[static_cast<size_t>(face)], ideal[static_cast<size_t>(face)]);
+            std::printf("%s, %s: %.3f levels of 255 off the ideal\n", c.title, SKY_FACES[face].name, off);
+            EXPECT_LE(off, c.mostOnAFace) << SKY_FACES[face].name;
+            total += off;
+            worst = std::max(worst, off);
+        }
+        std::printf("%s: %.3f on average, %.3f on the worst face\n", c.title, total / static_cast<double>(FACE_COUNT), worst);
+        EXPECT_LE(total / static_cast<double>(FACE_COUNT), c.mostMean);
+    }
+}
+
+}  // namespace
