@@ -3,6 +3,7 @@
 // here, for a lossless panorama and for a JPEG decoded at half size, face by face.
 #include "decoders/picture_read.h"
 #include "resampling/panorama_sampling.h"
+#include "resampling/resize.h"
 #include "test_sky/photographic_sky.h"
 
 #include "support/picture_writers.h"
@@ -37,11 +38,12 @@ struct FootprintCase {
 
 // A JPEG decoded at half size has lost what its full-size decode holds within each 2 x 2 block:
 // on this panorama (hard field edges, stars a pixel or two across) even the exact 2 x 2 means of
-// the full-size decode, sampled the same way, land 0.29 levels off on average and 0.52 on the up
-// face, so the limits for it sit just above that floor.
+// the full-size decode, sampled the same way, land about 0.29 levels off on average and 0.48 on
+// the up face. The limits for it sit just above that floor, and each face must come within a
+// hair of the floor itself: the decoder's averaging is not filtered again.
 const FootprintCase FOOTPRINT_CASES[] = {
     {"PNG", 1024, 1024, false, 0.10, 0.20},
-    {"JPEG decoded at 1/2", 2048, 1024, true, 0.32, 0.53},
+    {"JPEG decoded at 1/2", 2048, 1024, true, 0.31, 0.50},
 };
 
 TEST(PanoramaFootprints, EachFaceComesWithinItsLimitOfTheIdealMeans)
@@ -53,12 +55,14 @@ TEST(PanoramaFootprints, EachFaceComesWithinItsLimitOfTheIdealMeans)
         // The ideal is that of the full-size picture as decoded; the importer sees it as decoded
         // at the size it asks for.
         Picture full = painted, decoded = painted;
+        std::array<Picture, FACE_COUNT> floor;
         if (c.jpeg) {
             const std::vector<uint8_t> bytes = encodeJpeg(painted, 95);
             full = readPictureFromMemory(bytes.data(), bytes.size()).picture;
             ReadOptions scaled;
             scaled.minWidth = c.decodedWidth;
             decoded = readPictureFromMemory(bytes.data(), bytes.size(), scaled).picture;
+            floor = facesFromPanorama(resized(full, full.width / 2, full.height / 2), SIZE);
         }
         ASSERT_EQ(decoded.width, c.decodedWidth);
         const std::array<Picture, FACE_COUNT> ideal = footprintMeans(full, SIZE);
@@ -68,6 +72,9 @@ TEST(PanoramaFootprints, EachFaceComesWithinItsLimitOfTheIdealMeans)
             const double off = meanDifference(sampled[static_cast<size_t>(face)], ideal[static_cast<size_t>(face)]);
             std::printf("%s, %s: %.3f levels of 255 off the ideal\n", c.title, SKY_FACES[face].name, off);
             EXPECT_LE(off, c.mostOnAFace) << SKY_FACES[face].name;
+            if (c.jpeg) {
+                EXPECT_LE(off, meanDifference(floor[static_cast<size_t>(face)], ideal[static_cast<size_t>(face)]) + 0.02) << SKY_FACES[face].name;
+            }
             total += off;
             worst = std::max(worst, off);
         }
