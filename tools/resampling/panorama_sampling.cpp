@@ -1,5 +1,6 @@
 #include "resampling/panorama_sampling.h"
 
+#include "resampling/cube_enlarge.h"
 #include "resampling/panorama_task.h"
 #include "resampling/parallel.h"
 #include "resampling/resize.h"
@@ -22,7 +23,8 @@ struct TaskSlot {
 // The state of one sampling, shared by its threads.
 struct PanoramaSampling {
     PixelRows panorama;
-    int32_t size;
+    int32_t size;          // the faces' size as sampled
+    int32_t wantedSize;    // and as asked for: larger where the panorama is too small to show it
     std::atomic<int32_t> rowsFinal{0};
     std::atomic<bool> abandoned{false};
     std::vector<SampleTask> tasks;  // in the order their rows arrive
@@ -44,6 +46,15 @@ constexpr unsigned MOST_PANORAMA_THREADS = 4;
 bool tooWide(int32_t width, int32_t size)
 {
     return width > 2 * panoramaWidthFor(size);
+}
+
+// Where a side face's middle texels would be smaller than the panorama's pixels, each texel's
+// exact footprint would take the one pixel it falls in, blocky; the faces are sampled at the size
+// whose middle texels are a pixel across (a quarter turn, a side face's width, over its columns)
+// and enlarged together on the cube from there, bilinear and joining across the edges.
+int32_t sampledSize(int32_t width, int32_t size)
+{
+    return std::clamp(width / 4, 1, size);
 }
 
 // Tasks under way at once: enough for one thread to follow a decoder through the rows that the
@@ -180,10 +191,11 @@ PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t si
         return nullptr;
     PanoramaSamplingHandle sampling(new PanoramaSampling);
     sampling->panorama = {panorama.rgb.data(), panorama.width, panorama.height};
-    sampling->size = size;
+    sampling->wantedSize = size;
+    sampling->size = sampledSize(panorama.width, size);
     for (Picture& face : sampling->faces)
-        face = makePicture(size, size, 0);
-    sampling->tasks = tasksInRowOrder(size);
+        face = makePicture(sampling->size, sampling->size, 0);
+    sampling->tasks = tasksInRowOrder(sampling->size);
     sampling->slots = std::vector<TaskSlot>(sampling->tasks.size());
     // Helpers for all but one thread: the last is the decoder's while it runs, then finish's.
     const unsigned all = threads > 0 ? threads : coresUpTo(MOST_PANORAMA_THREADS);
@@ -208,6 +220,8 @@ std::array<Picture, FACE_COUNT> finishPanoramaSampling(PanoramaSampling& samplin
     for (std::thread& worker : sampling.workers)
         worker.join();
     sampling.workers.clear();
+    if (sampling.size < sampling.wantedSize)
+        return enlargedOnCube(sampling.faces, sampling.wantedSize);
     return std::move(sampling.faces);
 }
 

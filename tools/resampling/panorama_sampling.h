@@ -15,8 +15,9 @@
 constexpr int32_t panoramaWidthFor(int32_t faceSize) { return 8 * faceSize; }
 
 // The six faces, size x size, from an equirectangular panorama of any size: each texel the mean of
-// the panorama over its footprint there, at least a pixel each way (so bilinear where the face is
-// denser), wrapping across the panorama's left and right edges.
+// the panorama over its footprint there (a side face's texels over at least a pixel each way),
+// wrapping across the panorama's left and right edges. From a panorama narrower than four faces,
+// the faces are sampled at a quarter of its width and enlarged together on the cube.
 std::array<Picture, FACE_COUNT> facesFromPanorama(const Picture& panorama, int32_t size);
 
 // facesFromPanorama while the panorama is still being decoded, top row first: start on a panorama
