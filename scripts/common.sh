@@ -8,6 +8,7 @@ PACKAGES=(
     cmake g++ make pkg-config
     libsdl2-dev libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev libx11-dev libxtst-dev
     libpng-dev libjpeg62-turbo-dev libopenexr-dev libwebp-dev libstb-dev libgtest-dev libbenchmark-dev
+    libjpeg-turbo-progs
     xvfb xauth x11-utils xdotool
     clang libclang-rt-14-dev
 )
