@@ -66,7 +66,7 @@ void tableTexels(TaskState& state, const Table<Footprint>& prints, int32_t n, in
                            static_cast<int32_t>(i % static_cast<size_t>(n))};
     }
     // A side face's texels share their face column's columns, so only the first row's are kept.
-    const size_t edgeCount = state.byFaceColumn ? std::min(prints.size(), static_cast<size_t>(n)) : prints.size();
+    const size_t edgeCount = std::min(prints.size(), static_cast<size_t>(n));
     resizeInPlace(state.edges, edgeCount * 2);
     for (size_t i = 0; i < edgeCount; ++i) {
         state.edges[i * 2] = edgeAt(prints[i][LEFT]);
@@ -155,7 +155,6 @@ void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
         return;
     }
     state.runningSquares.clear();
-    state.byFaceColumn = true;
     Table<Footprint>& prints = state.sums;
     resizeInPlace(prints, static_cast<size_t>(task.endRow - task.firstRow) * static_cast<size_t>(n));
     faceFootprints(frame, n, task.firstRow, task.endRow, panorama.width, panorama.height, prints);
@@ -168,7 +167,7 @@ void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
     // 255 stay under) and values[k] is column k.
     state.running.resize(static_cast<size_t>(state.windowLength) + 1);
     state.values.resize(static_cast<size_t>(state.windowLength));
-    state.columnSums.resize(state.byFaceColumn ? static_cast<size_t>(n) : 0);
+    state.columnSums.resize(static_cast<size_t>(n));
 }
 
 void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out)
@@ -198,9 +197,8 @@ void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
     for (; state.nextRow <= state.bottom && state.nextRow < rowsFinal; ++state.nextRow) {
         const int32_t y = state.nextRow;
         sumWindowRow(state, panorama, y);
-        if (state.byFaceColumn)
-            for (size_t x = 0; x * 2 < state.edges.size(); ++x)
-                state.columnSums[x] = columnsSum(state.edges.data() + x * 2);
+        for (size_t x = 0; x * 2 < state.edges.size(); ++x)
+            state.columnSums[x] = columnsSum(state.edges.data() + x * 2);
         state.active.insert(state.active.end(), state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y)],
                             state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y) + 1]);
         // The row's extent, the rows beyond the top and bottom counting as the edge rows.
@@ -211,8 +209,7 @@ void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
             const TexelRows& texel = state.texels[i];
             const float share = std::min(texel.y1, rowBottom) - std::max(texel.y0, rowTop);
             Lanes& sum = state.sums[i];
-            sum += share * (state.byFaceColumn ? state.columnSums[static_cast<size_t>(texel.faceColumn)]
-                                               : columnsSum(state.edges.data() + static_cast<size_t>(i) * 2));
+            sum += share * state.columnSums[static_cast<size_t>(texel.faceColumn)];
             if (texel.y1 > rowBottom) {
                 state.active[kept++] = i;
                 continue;

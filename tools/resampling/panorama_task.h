@@ -52,8 +52,8 @@ struct WindowEdge {
     float fraction;  // in [0, 1]
 };
 
-// What the rows need of a texel: its box's rows, the reciprocal of its area, and on a side face
-// its face column (its columns are that column's).
+// What the rows need of a side face texel: its box's rows, the reciprocal of its area, and its
+// face column (its columns are that column's).
 struct TexelRows {
     float y0, y1;
     float scale;
@@ -70,23 +70,22 @@ struct TaskState {
     int32_t windowLength = 0;  // columns from startColumn, wrapping
     int32_t startColumn = 0;
     bool wraps = false;        // the window is the whole row and boxes may cross its end
-    bool byFaceColumn = false; // a side face: each row is summed once a face column
-    std::vector<uint8_t> windowPixels;  // the window's pixels in one run, where it crosses the edge
-    std::vector<uint32_t> firstAt;      // per panorama row, where its first texels start in byFirstRow
-    Table<uint32_t> byFirstRow;   // the texels in the order their first row comes
+    std::vector<uint8_t> windowPixels;       // the window's pixels in one run, where it crosses the edge
+    std::vector<uint32_t> firstAt;           // per panorama row, where its first texels (or edges) start in byFirstRow
+    Table<uint32_t> byFirstRow;              // the texels (or edges) in the order their first row comes
     Table<TexelRows> texels;
-    Table<WindowEdge> edges;      // left and right, per texel or per face column
-    Table<Lanes> sums;            // per texel; the footprints while the tables are built
-    std::vector<uint32_t> active;       // texels begun and not yet finished
+    Table<WindowEdge> edges;                 // left and right, per face column
+    Table<Lanes> sums;                       // per texel; the footprints while the tables are built
+    std::vector<uint32_t> active;            // texels (or edges) begun and not yet finished
     std::vector<Lanes> running, values, columnSums;
-    Table<EdgeStretch> stretches;    // by edges: the texels' edges
-    Table<WideLanes> edgeSums;       // by edges: per texel, the fourth lane its area
-    std::vector<WideLanes> runningSquares; // by edges: per window column, the running sums' running sum
-    Table<GridCorner> corners;       // by edges: while the tables are built
-    uint32_t cap = NO_TEXEL;               // by edges: a texel round the pole takes whole rows
-    float capFrom = 0, capTo = 0;          // its rows
-    std::vector<uint32_t> placed;       // where the counting sort puts each row's next texel
-    int32_t nextRow = 0, bottom = -1;   // the next panorama row to take, and the last
+    Table<EdgeStretch> stretches;            // by edges: the texels' edges
+    Table<WideLanes> edgeSums;               // by edges: per texel, the fourth lane its area
+    std::vector<WideLanes> runningSquares;   // by edges: per window column, the running sums' running sum
+    Table<GridCorner> corners;               // by edges: while the tables are built
+    uint32_t cap = NO_TEXEL;                 // by edges: a texel round the pole takes whole rows
+    float capFrom = 0, capTo = 0;            // its rows
+    std::vector<uint32_t> placed;            // where the counting sort puts each row's next entry
+    int32_t nextRow = 0, bottom = -1;        // the next panorama row to take, and the last
 };
 
 // Builds the task's tables into state, whose buffers a finished task may have left: fresh memory
