@@ -1,12 +1,17 @@
 // The picture room's buffers: made filled throughout whatever their size (small ones, and large
-// ones mapped at once in large pages), and reserving room never disturbing what a buffer holds.
+// ones mapped at once in large pages), and reserving room never disturbing what a buffer holds;
+// and the BMP and TGA files written from them, byte for byte, row padding included.
 #include "picture/picture.h"
+#include "picture/writers.h"
+#include "support/process.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,6 +58,75 @@ TEST(Picture, ReservingForFillingKeepsWhatTheBufferHolds)
         EXPECT_TRUE(std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(before.size()), bytes.end(),
                                 [](uint8_t byte) { return byte == 0; }))
             << asked;
+    }
+}
+
+// Every pixel a colour of its own, so a pixel out of place or a channel swapped shows.
+Picture numbered(int32_t width, int32_t height)
+{
+    Picture picture = makePicture(width, height, 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            setPictureAt(picture, x, y, static_cast<uint32_t>(x * 0x010307 + y * 0x1F0B05 + 0x102030) & 0xFFFFFF);
+    return picture;
+}
+
+void putLe(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// The 24-bit BMP, written out the plain way: headers, then rows bottom first in blue, green,
+// red, each padded with zeros to four bytes.
+std::string expectedBmp(const Picture& picture)
+{
+    const uint32_t rowBytes = (static_cast<uint32_t>(picture.width) * 3 + 3) / 4 * 4;
+    const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(picture.height);
+    std::string out = "BM";
+    for (const uint32_t field : {54 + dataBytes, 0u, 54u, 40u, static_cast<uint32_t>(picture.width),
+                                 static_cast<uint32_t>(picture.height)})
+        putLe(out, field, 4);
+    putLe(out, 1, 2);
+    putLe(out, 24, 2);
+    for (const uint32_t field : {0u, dataBytes, 2835u, 2835u, 0u, 0u})
+        putLe(out, field, 4);
+    for (int32_t y = picture.height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < picture.width; ++x)
+            putLe(out, pictureAt(picture, x, y), 3);  // little-endian 0xRRGGBB is blue, green, red
+        out.append(rowBytes - static_cast<uint32_t>(picture.width) * 3, '\0');
+    }
+    return out;
+}
+
+// The 24-bit TGA: an 18-byte header, then rows top first in blue, green, red, unpadded.
+std::string expectedTga(const Picture& picture)
+{
+    std::string out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    putLe(out, static_cast<uint32_t>(picture.width), 2);
+    putLe(out, static_cast<uint32_t>(picture.height), 2);
+    out += static_cast<char>(24);
+    out += static_cast<char>(0x20);
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+            putLe(out, pictureAt(picture, x, y), 3);
+    return out;
+}
+
+using PictureFiles = ScratchFolderTest;
+
+TEST_F(PictureFiles, BmpAndTgaAreWrittenByteForByte)
+{
+    // Every row padding (widths 1 to 4), a single row, and a face large enough to be mapped at once.
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 5}, {5, 1}, {7, 6}, {512, 512}, {513, 130}};
+    for (const auto& [width, height] : sizes) {
+        const Picture picture = numbered(width, height);
+        const std::string bmp = (dir / "face.bmp").string();
+        const std::string tga = (dir / "face.tga").string();
+        ASSERT_TRUE(writeBmp24(picture, bmp));
+        ASSERT_TRUE(writeTga24(picture, tga));
+        EXPECT_TRUE(readText(bmp) == expectedBmp(picture)) << "BMP " << sizeText(width, height);
+        EXPECT_TRUE(readText(tga) == expectedTga(picture)) << "TGA " << sizeText(width, height);
     }
 }
 
