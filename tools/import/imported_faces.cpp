@@ -18,7 +18,9 @@ void addPart(std::string& text, const std::string& part)
 Picture placedFace(Picture picture, Orientation orientation)
 {
     Picture placed = oriented(std::move(picture), orientation);
-    return placed.width < FACE_SIZE ? placed : resized(placed, FACE_SIZE, FACE_SIZE);
+    // A face already the viewer's size goes on as it is: resizing it would only copy it.
+    const bool faceSized = placed.width == FACE_SIZE && placed.height == FACE_SIZE;
+    return placed.width < FACE_SIZE || faceSized ? placed : resized(placed, FACE_SIZE, FACE_SIZE);
 }
 
 void enlargeSmallFaces(Faces& faces)

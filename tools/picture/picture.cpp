@@ -1,5 +1,7 @@
 #include "picture/picture.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
 
@@ -12,12 +14,38 @@ size_t pixelIndex(const Picture& picture, int32_t x, int32_t y)
 
 }  // namespace
 
+void reserveForFilling(std::vector<uint8_t>& bytes, size_t size)
+{
+    bytes.reserve(size);
+    // Below this a buffer is a few faults, not worth two system calls.
+    constexpr size_t LEAST_MAPPED_AT_ONCE = size_t{64} << 10;
+    if (size < LEAST_MAPPED_AT_ONCE)
+        return;
+    // Both calls are only advice: where the system refuses either, the first touches map the
+    // memory as before. Large pages go only where the buffer covers them whole; the memory mapped
+    // at once is the pages the buffer overlaps, all in the same allocation.
+    constexpr uintptr_t LARGE_PAGE = uintptr_t{2} << 20;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(bytes.data());
+    const uintptr_t largeStart = (first + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const uintptr_t largeEnd = (first + size) & ~(LARGE_PAGE - 1);
+    if (largeEnd > largeStart)
+        madvise(reinterpret_cast<void*>(largeStart), largeEnd - largeStart, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t PAGE = uintptr_t{4} << 10;
+    const uintptr_t start = first & ~(PAGE - 1);
+    const uintptr_t end = (first + size + PAGE - 1) & ~(PAGE - 1);
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#endif
+}
+
 Picture makePicture(int32_t width, int32_t height, uint32_t fillRgb)
 {
     Picture picture;
     picture.width = width;
     picture.height = height;
-    picture.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    reserveForFilling(picture.rgb, size);
+    picture.rgb.resize(size);
     // resize has zeroed it already: black needs no second pass over a picture of many MiB.
     for (size_t i = 0; fillRgb != 0 && i < picture.rgb.size(); i += 3) {
         picture.rgb[i] = static_cast<uint8_t>(fillRgb >> 16);

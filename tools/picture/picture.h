@@ -1,6 +1,7 @@
 #pragma once
 // Plain RGB pictures for the face tool: made, read and set a pixel at a time, cut and reduced.
 // Writing them is writers.h's.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ struct Picture {
 };
 
 Picture makePicture(int32_t width, int32_t height, uint32_t fillRgb);
+// Reserves room for size bytes about to be filled, mapped at once (in 2 MiB pages where the buffer
+// spans them) rather than by a page fault at the first touch of every 4 KiB.
+void reserveForFilling(std::vector<uint8_t>& bytes, size_t size);
 // Colours as 0xRRGGBB.
 uint32_t pictureAt(const Picture& picture, int32_t x, int32_t y);
 void setPictureAt(Picture& picture, int32_t x, int32_t y, uint32_t rgb);

@@ -61,8 +61,9 @@ bool writeBmp24(const Picture& picture, const std::string& path)
     const uint32_t rowBytes = (static_cast<uint32_t>(picture.width) * 3 + 3) & ~3u;
     const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(picture.height);
     constexpr uint32_t HEADERS = 14 + 40;
-    std::vector<uint8_t> out = {'B', 'M'};
-    out.reserve(HEADERS + dataBytes);
+    std::vector<uint8_t> out;
+    reserveForFilling(out, HEADERS + size_t{dataBytes});
+    out = {'B', 'M'};
     put32(out, HEADERS + dataBytes);
     put32(out, 0);
     put32(out, HEADERS);
@@ -77,15 +78,15 @@ bool writeBmp24(const Picture& picture, const std::string& path)
     put32(out, 2835);
     put32(out, 0);
     put32(out, 0);
-    for (int32_t y = picture.height - 1; y >= 0; --y) {
-        const size_t start = out.size();
-        for (int32_t x = 0; x < picture.width; ++x) {
-            const uint8_t* at = picture.rgb.data() + pixelIndex(picture, x, y);
-            out.push_back(at[2]);  // stored blue, green, red
-            out.push_back(at[1]);
-            out.push_back(at[0]);
+    out.resize(HEADERS + size_t{dataBytes});  // the rows' padding stays zero
+    uint8_t* row = out.data() + HEADERS;
+    for (int32_t y = picture.height - 1; y >= 0; --y, row += rowBytes) {
+        const uint8_t* from = picture.rgb.data() + pixelIndex(picture, 0, y);
+        for (size_t x = 0; x < static_cast<size_t>(picture.width); ++x) {
+            row[x * 3] = from[x * 3 + 2];  // stored blue, green, red
+            row[x * 3 + 1] = from[x * 3 + 1];
+            row[x * 3 + 2] = from[x * 3];
         }
-        out.resize(start + rowBytes, 0);
     }
     return writeBytes(path, out);
 }
@@ -94,8 +95,9 @@ bool writeTga24(const Picture& picture, const std::string& path)
 {
     constexpr uint8_t TRUE_COLOUR = 2;
     constexpr uint8_t TOP_LEFT_ORIGIN = 0x20;  // rows top first, as the picture holds them
-    std::vector<uint8_t> out = {0, 0, TRUE_COLOUR, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    out.reserve(18 + picture.rgb.size());
+    std::vector<uint8_t> out;
+    reserveForFilling(out, 18 + picture.rgb.size());
+    out = {0, 0, TRUE_COLOUR, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     put16(out, static_cast<uint32_t>(picture.width));
     put16(out, static_cast<uint32_t>(picture.height));
     out.push_back(24);

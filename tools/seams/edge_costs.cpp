@@ -4,22 +4,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-// Texel k of a side, read clockwise, depth rows in from the border.
-uint32_t sideTexel(const Picture& picture, PictureSide side, int32_t k, int32_t depth)
+// Where a side's texels lie at depth rows in from the border, read clockwise: the first one's
+// byte and the step in bytes from each to the next.
+struct SideWalk {
+    size_t first;
+    std::ptrdiff_t step;
+};
+
+SideWalk sideWalk(const Picture& picture, PictureSide side, int32_t depth)
 {
+    const auto at = [&picture](int32_t x, int32_t y) {
+        return (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 3;
+    };
     const int32_t last = picture.width - 1;
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(picture.width) * 3;
     switch (side) {
-    case SIDE_TOP: return pictureAt(picture, k, depth);
-    case SIDE_RIGHT: return pictureAt(picture, last - depth, k);
-    case SIDE_BOTTOM: return pictureAt(picture, last - k, last - depth);
-    case SIDE_LEFT: return pictureAt(picture, depth, last - k);
+    case SIDE_TOP: return {at(0, depth), 3};
+    case SIDE_RIGHT: return {at(last - depth, 0), row};
+    case SIDE_BOTTOM: return {at(last, last - depth), -3};
+    case SIDE_LEFT: return {at(depth, last), -row};
     }
-    return 0;
+    return {0, 0};
 }
 
 // A side is judged in blocks: ALONG_BLOCKS along it, a couple of texels each on a face of a few
@@ -74,11 +85,17 @@ void stripBlocks(const Picture& face, PictureSide side, int32_t blocks, double d
     std::vector<Block> strip[2] = {std::vector<Block>(static_cast<size_t>(size)), std::vector<Block>(static_cast<size_t>(size))};
     for (int32_t d = 0; d < depth; ++d) {
         const double weight[2] = {overlap(d, 0, deep), overlap(d, deep, 2 * deep)};
-        for (int32_t i = 0; i < size; ++i) {
-            const uint32_t texel = sideTexel(face, side, i, d);
-            for (size_t s = 0; s < 2; ++s)
+        const SideWalk walk = sideWalk(face, side, d);
+        // Most rows lie in one strip only; the other's weight is 0 and would add nothing.
+        for (size_t s = 0; s < 2; ++s) {
+            if (weight[s] == 0)
+                continue;
+            const uint8_t* first = face.rgb.data() + walk.first;
+            for (size_t i = 0; i < static_cast<size_t>(size); ++i) {
+                const uint8_t* texel = first + static_cast<std::ptrdiff_t>(i) * walk.step;
                 for (size_t c = 0; c < 3; ++c)
-                    strip[s][static_cast<size_t>(i)].channel[c] += weight[s] * ((texel >> (16 - 8 * c)) & 0xFF);
+                    strip[s][i].channel[c] += weight[s] * texel[c];
+            }
         }
     }
     std::vector<Block>* out[2] = {&result.outer, &result.inner};

@@ -19,35 +19,94 @@ struct Best {
 // each face turned and each file moved; a face both moved and turned counts twice.
 using BestTable = std::array<std::array<Best, MOST_MOVED + 1>, MOST_CHANGES + 1>;
 
-// The edges by the faces they touch: top and bottom touch no common edge, so each can be turned
-// on its own over the same side arrangement.
-struct EdgeGroups {
-    std::vector<const CubeEdge*> sides, top, bottom;
+// Where a side face stands in SIDE_FACES; its file is numbered the same way in the tables below.
+size_t sidePlace(SkyFace face)
+{
+    return static_cast<size_t>(std::find(SIDE_FACES, SIDE_FACES + 4, face) - SIDE_FACES);
+}
+
+// Each edge's seam for every file and orientation its faces can take in the search, looked up
+// once from the edge costs: the search then adds the same figures in the same order as it would
+// asking edge by edge, so every sum and every choice comes out the same to the last bit. Top and
+// bottom touch no common edge, so each can be turned on its own over the same side arrangement.
+struct SeamTables {
+    struct SideEdge {
+        size_t place[2];  // the two side faces, as in the edge
+        std::array<double, 4 * ORIENTATIONS * 4 * ORIENTATIONS> seam;  // by file and turn of each
+    };
+    struct CapEdge {
+        size_t place;  // the side face it shares with top or bottom
+        std::array<double, 4 * ORIENTATIONS * ORIENTATIONS> seam;  // by its file and turn, then the cap's turn
+    };
+    std::vector<SideEdge> sides;
+    std::vector<CapEdge> top, bottom;
 };
 
-EdgeGroups groupEdges()
+SeamTables seamTables(const EdgeCosts& costs)
 {
-    EdgeGroups groups;
+    SeamTables tables;
     for (const CubeEdge& edge : cubeEdges()) {
+        Arrangement trial;
+        const auto put = [&trial](SkyFace face, size_t file, int32_t turn) {
+            if (face != FACE_UP && face != FACE_DOWN)
+                trial.source[faceSlot(face)] = SIDE_FACES[file];
+            trial.orientation[faceSlot(face)] = orientationAt(turn);
+        };
+        const auto seam = [&] { return costs.edgeSeam(edge, trial.source.data(), trial.orientation.data()); };
         const bool top = edge.faces[0] == FACE_UP || edge.faces[1] == FACE_UP;
         const bool bottom = edge.faces[0] == FACE_DOWN || edge.faces[1] == FACE_DOWN;
-        (top ? groups.top : bottom ? groups.bottom : groups.sides).push_back(&edge);
+        if (!top && !bottom) {
+            SeamTables::SideEdge& side = tables.sides.emplace_back();
+            side.place[0] = sidePlace(edge.faces[0]);
+            side.place[1] = sidePlace(edge.faces[1]);
+            size_t at = 0;
+            for (size_t file0 = 0; file0 < 4; ++file0)
+                for (int32_t turn0 = 0; turn0 < ORIENTATIONS; ++turn0)
+                    for (size_t file1 = 0; file1 < 4; ++file1)
+                        for (int32_t turn1 = 0; turn1 < ORIENTATIONS; ++turn1) {
+                            put(edge.faces[0], file0, turn0);
+                            put(edge.faces[1], file1, turn1);
+                            side.seam[at++] = seam();
+                        }
+            continue;
+        }
+        const SkyFace cap = top ? FACE_UP : FACE_DOWN;
+        const SkyFace sideFace = edge.faces[0] == cap ? edge.faces[1] : edge.faces[0];
+        SeamTables::CapEdge& capEdge = (top ? tables.top : tables.bottom).emplace_back();
+        capEdge.place = sidePlace(sideFace);
+        size_t at = 0;
+        for (size_t file = 0; file < 4; ++file)
+            for (int32_t turn = 0; turn < ORIENTATIONS; ++turn)
+                for (int32_t capTurn = 0; capTurn < ORIENTATIONS; ++capTurn) {
+                    put(sideFace, file, turn);
+                    put(cap, 0, capTurn);
+                    capEdge.seam[at++] = seam();
+                }
     }
-    return groups;
+    return tables;
 }
 
-double seamSum(const EdgeCosts& costs, const std::vector<const CubeEdge*>& edges, const Arrangement& trial)
+// Each cap orientation's sum of seams along the cap's edges, the side files and turns by place.
+// Summed in a local array, which the compiler keeps in registers.
+std::array<double, ORIENTATIONS> capSums(const std::vector<SeamTables::CapEdge>& edges, const size_t file[4],
+                                         const int32_t turn[4])
 {
-    double sum = 0;
-    for (const CubeEdge* edge : edges)
-        sum += costs.edgeSeam(*edge, trial.source.data(), trial.orientation.data());
-    return sum;
+    std::array<double, ORIENTATIONS> sums{};
+    for (const SeamTables::CapEdge& edge : edges) {
+        const double* seams = edge.seam.data() + (file[edge.place] * ORIENTATIONS + static_cast<size_t>(turn[edge.place])) * ORIENTATIONS;
+        for (size_t o = 0; o < ORIENTATIONS; ++o)
+            sums[o] += seams[o];
+    }
+    return sums;
 }
 
-// The orientation of top or bottom that is best among its seven changes.
+// The orientation of top or bottom that is best among its seven changes, the first on a tie (as
+// a scan would find it): pairs, then pairs of pairs, each side taken only when strictly lower,
+// so that the comparisons do not wait on one another.
 int32_t bestChange(const double* sums)
 {
-    return static_cast<int32_t>(std::min_element(sums + 1, sums + ORIENTATIONS) - sums);
+    const auto lower = [sums](int32_t a, int32_t b) { return sums[b] < sums[a] ? b : a; };
+    return lower(lower(lower(1, 2), lower(3, 4)), lower(lower(5, 6), 7));
 }
 
 // Top and bottom are each best on its own: as it is, or the best of its seven changes. The trial
@@ -70,29 +129,33 @@ void keepLowest(BestTable& best, const Arrangement& trial, const Kept& kept, int
         }
 }
 
-// The side files in the trial's order, in every orientation each, with top and bottom in each of
-// theirs.
-void tryOrientations(const EdgeCosts& costs, const EdgeGroups& edges, const Kept& kept, Arrangement& trial, int32_t moved,
-                     BestTable& best)
+// The side files in the trial's order (file, by place), in every orientation each, with top and
+// bottom in each of theirs.
+void tryOrientations(const SeamTables& tables, const Kept& kept, const size_t file[4], Arrangement& trial,
+                     int32_t moved, BestTable& best)
 {
     for (int32_t code = 0; code < ORIENTATIONS * ORIENTATIONS * ORIENTATIONS * ORIENTATIONS; ++code) {
         int32_t turned = 0;
         bool keeps = true;
-        for (int32_t i = 0, rest = code; i < 4; ++i, rest /= ORIENTATIONS) {
-            trial.orientation[faceSlot(SIDE_FACES[i])] = orientationAt(rest % ORIENTATIONS);
-            turned += rest % ORIENTATIONS != 0 ? 1 : 0;
-            keeps = keeps && (rest % ORIENTATIONS == 0 || !kept[faceSlot(SIDE_FACES[i])]);
+        int32_t turn[4];
+        for (size_t i = 0, rest = static_cast<size_t>(code); i < 4; ++i, rest /= ORIENTATIONS) {
+            turn[i] = static_cast<int32_t>(rest % ORIENTATIONS);
+            turned += turn[i] != 0 ? 1 : 0;
+            keeps = keeps && (turn[i] == 0 || !kept[faceSlot(SIDE_FACES[i])]);
         }
         if (!keeps)
             continue;
-        const double sideSum = seamSum(costs, edges.sides, trial);
-        double topSum[ORIENTATIONS], bottomSum[ORIENTATIONS];
-        for (int32_t o = 0; o < ORIENTATIONS; ++o) {
-            trial.orientation[FACE_UP] = trial.orientation[FACE_DOWN] = orientationAt(o);
-            topSum[o] = seamSum(costs, edges.top, trial);
-            bottomSum[o] = seamSum(costs, edges.bottom, trial);
+        double sideSum = 0;
+        for (const SeamTables::SideEdge& edge : tables.sides) {
+            const size_t a = edge.place[0], b = edge.place[1];
+            sideSum += edge.seam[((file[a] * ORIENTATIONS + static_cast<size_t>(turn[a])) * 4 + file[b]) * ORIENTATIONS +
+                                 static_cast<size_t>(turn[b])];
         }
-        keepLowest(best, trial, kept, moved, turned, sideSum, topSum, bottomSum);
+        const std::array<double, ORIENTATIONS> topSum = capSums(tables.top, file, turn);
+        const std::array<double, ORIENTATIONS> bottomSum = capSums(tables.bottom, file, turn);
+        for (size_t i = 0; i < 4; ++i)
+            trial.orientation[faceSlot(SIDE_FACES[i])] = orientationAt(turn[i]);
+        keepLowest(best, trial, kept, moved, turned, sideSum, topSum.data(), bottomSum.data());
     }
 }
 
@@ -156,7 +219,7 @@ bool shows(const EdgeCosts& costs, const Arrangement& from, const Arrangement& c
 
 Arrangement searchArrangements(const EdgeCosts& costs, const Kept& kept)
 {
-    const EdgeGroups edges = groupEdges();
+    const SeamTables tables = seamTables(costs);
     BestTable best;
     Arrangement trial;
     std::array<SkyFace, 4> order = {SIDE_FACES[0], SIDE_FACES[1], SIDE_FACES[2], SIDE_FACES[3]};
@@ -164,13 +227,15 @@ Arrangement searchArrangements(const EdgeCosts& costs, const Kept& kept)
     do {
         int32_t moved = 0;
         bool keeps = true;
+        size_t file[4];
         for (size_t i = 0; i < 4; ++i) {
             trial.source[faceSlot(SIDE_FACES[i])] = order[i];
+            file[i] = sidePlace(order[i]);
             moved += order[i] != SIDE_FACES[i] ? 1 : 0;
             keeps = keeps && (order[i] == SIDE_FACES[i] || !kept[faceSlot(SIDE_FACES[i])]);
         }
         if (keeps)
-            tryOrientations(costs, edges, kept, trial, moved, best);
+            tryOrientations(tables, kept, file, trial, moved, best);
     } while (std::next_permutation(order.begin(), order.end()));
     return fewestChangesNearBest(best);
 }
