@@ -3,6 +3,7 @@
 #include "layouts/shapes.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -27,13 +28,13 @@ std::function<void(const Picture&, int32_t)> followPanoramaRows(ImportLayout lay
 
 void importPanorama(const std::string& path, const PictureRead& read, PanoramaSampling* sampling, Faces& faces)
 {
-    const std::array<Picture, FACE_COUNT> sampled = sampling != nullptr ? finishPanoramaSampling(*sampling) : facesFromPanorama(read.picture, FACE_SIZE);
+    std::array<Picture, FACE_COUNT> sampled = sampling != nullptr ? finishPanoramaSampling(*sampling) : facesFromPanorama(read.picture, FACE_SIZE);
     std::string done = "sampled from the panorama (" + sizeText(fileWidthOf(read), fileHeightOf(read));
     if (!read.note.empty())
         done += ", " + read.note;
     for (int face = 0; face < FACE_COUNT; ++face) {
         ImportedFace& imported = faces[static_cast<size_t>(face)];
-        imported.picture = sampled[static_cast<size_t>(face)];
+        imported.picture = std::move(sampled[static_cast<size_t>(face)]);
         imported.source = fs::path(path).filename().string();
         imported.done = done + ")";
         imported.toneMapped = read.toneMapped;

@@ -17,6 +17,11 @@ size_t pixelIndex(const Picture& picture, int32_t x, int32_t y)
 void reserveForFilling(std::vector<uint8_t>& bytes, size_t size)
 {
     bytes.reserve(size);
+    mapForFilling(bytes.data(), size);
+}
+
+void mapForFilling(void* data, size_t size)
+{
     // Below this a buffer is a few faults, not worth two system calls.
     constexpr size_t LEAST_MAPPED_AT_ONCE = size_t{64} << 10;
     if (size < LEAST_MAPPED_AT_ONCE)
@@ -25,7 +30,7 @@ void reserveForFilling(std::vector<uint8_t>& bytes, size_t size)
     // memory as before. Large pages go only where the buffer covers them whole; the memory mapped
     // at once is the pages the buffer overlaps, all in the same allocation.
     constexpr uintptr_t LARGE_PAGE = uintptr_t{2} << 20;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(bytes.data());
+    const uintptr_t first = reinterpret_cast<uintptr_t>(data);
     const uintptr_t largeStart = (first + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
     const uintptr_t largeEnd = (first + size) & ~(LARGE_PAGE - 1);
     if (largeEnd > largeStart)

@@ -16,6 +16,8 @@ Picture makePicture(int32_t width, int32_t height, uint32_t fillRgb);
 // Reserves room for size bytes about to be filled, mapped at once (in 2 MiB pages where the buffer
 // spans them) rather than by a page fault at the first touch of every 4 KiB.
 void reserveForFilling(std::vector<uint8_t>& bytes, size_t size);
+// The same for any block of memory just allocated, size bytes at data.
+void mapForFilling(void* data, size_t size);
 // Colours as 0xRRGGBB.
 uint32_t pictureAt(const Picture& picture, int32_t x, int32_t y);
 void setPictureAt(Picture& picture, int32_t x, int32_t y, uint32_t rgb);

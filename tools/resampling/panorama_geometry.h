@@ -4,7 +4,7 @@
 // bottom faces' texels, in panorama pixels, which the sampler's tables are built from. Internal to
 // the resampling room.
 #include "cube/cube_map.h"
-#include "resampling/huge_pages.h"
+#include "resampling/mapped_tables.h"
 
 #include <cstdint>
 #include <vector>
