@@ -8,20 +8,13 @@
 #include "resampling/resize.h"
 #include "test_sky/photographic_sky.h"
 
+#include "support/picture_compare.h"
 #include "support/picture_writers.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-double meanDifference(const Picture& a, const Picture& b)
-{
-    double total = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i)
-        total += std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i]));
-    return a.rgb.empty() ? 0 : total / static_cast<double>(a.rgb.size());
-}
 
 void report(const char* title, const Picture& full, const Picture& decoded, int32_t size)
 {

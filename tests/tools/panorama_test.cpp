@@ -6,6 +6,7 @@
 #include "resampling/resize.h"
 #include "test_sky/photographic_sky.h"
 
+#include "support/picture_compare.h"
 #include "support/picture_writers.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,6 @@
 #include <string>
 
 namespace {
-
-// Levels of 255 by which two pictures of one size differ, over every channel of every texel.
-double meanDifference(const Picture& a, const Picture& b)
-{
-    double total = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i)
-        total += std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i]));
-    return a.rgb.empty() ? 0 : total / static_cast<double>(a.rgb.size());
-}
 
 struct FootprintCase {
     const char* title;
