@@ -41,11 +41,7 @@ PanoramaPoint panoramaPoint(const Vec3& d, int32_t width, int32_t height)
 // A span around centre at least one pixel long: one pixel centred on a point averages the two
 // nearest pixel centres by their distance, which is bilinear interpolation, so spans no shorter
 // than that interpolate where the face is denser than the panorama and average where it is not.
-struct Span {
-    double from, to;
-};
-
-Span spanAround(double a, double b, double longest)
+PixelSpan spanAround(double a, double b, double longest)
 {
     const double centre = (a + b) / 2;
     const double half = std::clamp(std::abs(b - a) / 2, 0.5, longest / 2);
@@ -60,18 +56,25 @@ bool facesUpright(const FaceFrame& frame)
 }
 
 
-void faceFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h,
-                    Table<Footprint>& prints)
+std::vector<PixelSpan> sideColumnSpans(const FaceFrame& frame, int32_t n, int32_t w)
 {
-    const auto direction = [&](double s, double t) { return frame.origin + s * frame.sAxis + t * frame.tAxis; };
-    std::vector<Span> columns(static_cast<size_t>(n));
-    double previous = panoramaPoint(direction(0, 0.5), w, h).x;
+    const auto direction = [&](double s) { return frame.origin + s * frame.sAxis + 0.5 * frame.tAxis; };
+    std::vector<PixelSpan> columns(static_cast<size_t>(n));
+    double previous = panoramaColumn(direction(0), w);
     for (int32_t x = 0; x < n; ++x) {
-        double next = panoramaPoint(direction((x + 1.0) / n, 0.5), w, h).x;
+        double next = panoramaColumn(direction((x + 1.0) / n), w);
         next += next - previous > w / 2.0 ? -w : previous - next > w / 2.0 ? w : 0;
         columns[static_cast<size_t>(x)] = spanAround(previous, next, w);
         previous = next;
     }
+    return columns;
+}
+
+void faceFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t w, int32_t h,
+                    Table<Footprint>& prints)
+{
+    const auto direction = [&](double s, double t) { return frame.origin + s * frame.sAxis + t * frame.tAxis; };
+    const std::vector<PixelSpan> columns = sideColumnSpans(frame, n, w);
     // Height depends on t alone and the distance across on s alone, so latitude is the angle of
     // the two: each is worked out once. The distance across is the same either side of the
     // face's centre, so each row of edges is worked out for half the columns and mirrored.
@@ -94,8 +97,8 @@ void faceFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t
     for (int32_t y = firstRow; y < endRow; ++y) {
         edgeRow(y + 1, below);
         for (int32_t x = 0; x < n; ++x) {
-            const Span& columnSpan = columns[static_cast<size_t>(x)];
-            const Span rowSpan = spanAround(above[static_cast<size_t>(x)], below[static_cast<size_t>(x)], h);
+            const PixelSpan& columnSpan = columns[static_cast<size_t>(x)];
+            const PixelSpan rowSpan = spanAround(above[static_cast<size_t>(x)], below[static_cast<size_t>(x)], h);
             prints.push_back(Footprint{static_cast<float>(columnSpan.from), static_cast<float>(columnSpan.to),
                               static_cast<float>(rowSpan.from), static_cast<float>(rowSpan.to)});
         }

@@ -26,6 +26,15 @@ enum FootprintLane { LEFT, RIGHT, TOP, BOTTOM };
 // a texel's columns are its face column's and its rows those its column's centre line crosses.
 bool facesUpright(const FaceFrame& frame);
 
+// A span of panorama pixels [from, to), a column's or a row's.
+struct PixelSpan {
+    double from, to;
+};
+
+// The columns of each of a side face's n columns, at least a pixel wide, raw (not yet brought
+// into one turn, so a span may cross the panorama's left or right edge).
+std::vector<PixelSpan> sideColumnSpans(const FaceFrame& frame, int32_t n, int32_t w);
+
 // The boxes of the texels in rows [firstRow, endRow) of a side face n texels a side, row by row, on a
 // panorama w x h: each at least a pixel each way, its columns raw (not yet brought into one turn,
 // so a box may cross the panorama's left or right edge).

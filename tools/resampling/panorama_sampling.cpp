@@ -62,20 +62,25 @@ int32_t sampledSize(int32_t width, int32_t size)
 constexpr int MOST_TASKS_UNDER_WAY = 3;
 
 // Faces in pieces, so the threads share them evenly and a piece can be done before the decoder
-// reaches the rows of the next: a side face in two bands of rows; the top and bottom faces in
+// reaches the rows of the next: the four side faces together (one face turned about the vertical,
+// so they share their tables) in four bands of rows; the top and bottom faces in
 // quarters split along the meridians through their middles, so each piece spans a quarter turn
 // of the panorama's columns, not all of them, and each quarter in two bands, as its edges take
 // several MiB. Ordered by where their rows lie, top first.
 std::vector<SampleTask> tasksInRowOrder(int32_t size)
 {
+    constexpr int32_t SIDE_BANDS = 4;
     std::vector<std::pair<double, SampleTask>> ordered;
     const int32_t half = (size + 1) / 2;
+    bool sidesPlaced = false;
     for (int face = 0; face < FACE_COUNT; ++face) {
         const FaceFrame frame = faceFrame(static_cast<SkyFace>(face));
         std::vector<SampleTask> pieces;
         if (facesUpright(frame)) {
-            pieces.push_back({static_cast<SkyFace>(face), 0, half, 0, size});
-            pieces.push_back({static_cast<SkyFace>(face), half, size, 0, size});
+            if (!sidesPlaced)
+                for (int32_t band = 0; band < SIDE_BANDS; ++band)
+                    pieces.push_back({static_cast<SkyFace>(face), size * band / SIDE_BANDS, size * (band + 1) / SIDE_BANDS, 0, size});
+            sidesPlaced = true;
         } else {
             const int32_t rowBands[] = {0, half / 2, half, half + (size - half) / 2, size};
             for (size_t band = 0; band + 1 < std::size(rowBands); ++band)
@@ -158,7 +163,7 @@ void runTasks(PanoramaSampling& sampling)
             }
             TaskState& state = *slot.state;
             const int32_t before = state.nextRow;
-            advanceTask(state, sampling.panorama, task, sampling.size, ready, sampling.faces[static_cast<size_t>(task.face)]);
+            advanceTask(state, sampling.panorama, task, sampling.size, ready, sampling.faces);
             moved = moved || state.nextRow != before;
             if (state.nextRow > state.bottom) {
                 endTask(sampling, slot);

@@ -27,51 +27,28 @@ int32_t ceilOf(double value)
 int32_t firstRowOf(const TexelRows& texel, int32_t h) { return std::clamp(floorOf(texel.y0), 0, h - 1); }
 int32_t lastRowOf(const TexelRows& texel, int32_t h) { return std::clamp(ceilOf(texel.y1) - 1, 0, h - 1); }
 
-// Columns counted from half a turn before the face's centre, each box moved by whole turns to
-// start within one turn of there. The boxes then cover [first, end): under a turn for a side
-// face, which needs only those columns summed; else the whole row, with wrapping. Sets the
-// window the rows are summed over; returns its first column, counted from that reference.
-int32_t placeWindow(TaskState& state, Table<Footprint>& prints, const FaceFrame& frame, int32_t w)
+// Each texel's rows and scale (as on the first side face: the others are it turned about the
+// vertical, and its rows are the same either side of its middle column, so the same whichever way
+// a face runs), and the window edges of every side face's columns over the whole row, each
+// brought to start within the one turn.
+void tableTexels(TaskState& state, const Table<Footprint>& prints, int32_t n, int32_t w)
 {
-    const int32_t reference = floorOf(panoramaColumn(faceCentre(frame), w)) - w / 2;
-    double first = INFINITY, end = -INFINITY;
-    for (Footprint& print : prints) {
-        // In double, so a box starting at the reference never lands a rounding below it.
-        const double shift = reference + floorOf((static_cast<double>(print[LEFT]) - reference) / w) * static_cast<double>(w);
-        print[LEFT] = static_cast<float>(print[LEFT] - shift);
-        print[RIGHT] = static_cast<float>(print[RIGHT] - shift);
-        first = std::min(first, static_cast<double>(print[LEFT]));
-        end = std::max(end, static_cast<double>(print[RIGHT]));
-    }
-    return windowOver(state, first, end, reference, w);
-}
-
-// Each texel's rows and scale, and the window edges of its box (or of its face column's).
-void tableTexels(TaskState& state, const Table<Footprint>& prints, int32_t n, int32_t windowStart)
-{
-    const int32_t length = state.windowLength;
-    const auto edgeAt = [&](float x) {
-        x -= static_cast<float>(windowStart);
-        // x >= 0, so truncation is the floor; an edge on the window's last boundary is the whole
-        // of its last pixel, unless the box wraps on past it.
-        int32_t column = static_cast<int32_t>(x);
-        if (column == length && !state.wraps)
-            --column;
-        return WindowEdge{column, x - static_cast<float>(column)};
-    };
     resizeInPlace(state.texels, prints.size());
     for (size_t i = 0; i < prints.size(); ++i) {
         const Footprint& print = prints[i];
         state.texels[i] = {print[TOP], print[BOTTOM], 1.0f / ((print[RIGHT] - print[LEFT]) * (print[BOTTOM] - print[TOP])),
                            static_cast<int32_t>(i % static_cast<size_t>(n))};
     }
-    // A side face's texels share their face column's columns, so only the first row's are kept.
-    const size_t edgeCount = std::min(prints.size(), static_cast<size_t>(n));
-    resizeInPlace(state.edges, edgeCount * 2);
-    for (size_t i = 0; i < edgeCount; ++i) {
-        state.edges[i * 2] = edgeAt(prints[i][LEFT]);
-        state.edges[i * 2 + 1] = edgeAt(prints[i][RIGHT]);
-    }
+    resizeInPlace(state.edges, state.sides.size() * static_cast<size_t>(n) * 2);
+    WindowEdge* edge = state.edges.data();
+    for (const SkyFace side : state.sides)
+        for (const PixelSpan& span : sideColumnSpans(faceFrame(side), n, w)) {
+            const double from = span.from - std::floor(span.from / w) * w;
+            for (const double x : {from, from + (span.to - span.from)}) {
+                const int32_t column = std::min(floorOf(x), 2 * w - 1);
+                *edge++ = {column, static_cast<float>(x - column)};
+            }
+        }
 }
 
 // The texels by their first row (a counting sort), and the task's first and last rows.
@@ -100,8 +77,7 @@ int32_t windowOver(TaskState& state, double first, double end, int32_t reference
 {
     int32_t windowStart = floorOf(first);
     state.windowLength = ceilOf(end) - windowStart;
-    state.wraps = state.windowLength > w;
-    if (state.wraps) {
+    if (state.windowLength > w) {
         windowStart = 0;
         state.windowLength = w;
     }
@@ -155,25 +131,33 @@ void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
         return;
     }
     state.runningSquares.clear();
+    state.sides.clear();
+    for (int face = 0; face < FACE_COUNT; ++face)
+        if (facesUpright(faceFrame(static_cast<SkyFace>(face))))
+            state.sides.push_back(static_cast<SkyFace>(face));
     Table<Footprint>& prints = state.sums;
-    resizeInPlace(prints, static_cast<size_t>(task.endRow - task.firstRow) * static_cast<size_t>(n));
+    const size_t texels = static_cast<size_t>(task.endRow - task.firstRow) * static_cast<size_t>(n);
+    resizeInPlace(prints, texels);
     faceFootprints(frame, n, task.firstRow, task.endRow, panorama.width, panorama.height, prints);
-    const int32_t windowStart = placeWindow(state, prints, frame, panorama.width);
-    tableTexels(state, prints, n, windowStart);
+    // The side faces go all round: the window is the whole row, boxes crossing its end.
+    windowOver(state, 0, 2.0 * panorama.width, 0, panorama.width);
+    tableTexels(state, prints, n, panorama.width);
     orderByFirstRow(state, panorama.height);
 
+    resizeInPlace(state.sums, texels * state.sides.size());
     std::fill(state.sums.begin(), state.sums.end(), Lanes{});
     // running[k] sums window columns [0, k) (exact in a float below 2^24, which 8192 columns of
     // 255 stay under) and values[k] is column k.
     state.running.resize(static_cast<size_t>(state.windowLength) + 1);
-    state.values.resize(static_cast<size_t>(state.windowLength));
-    state.columnSums.resize(static_cast<size_t>(n));
+    state.values.assign(static_cast<size_t>(state.windowLength) + 1, Lanes{});
+    state.columnSums.resize(state.edges.size() / 2);
 }
 
-void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out)
+void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal,
+                 std::array<Picture, FACE_COUNT>& faces)
 {
     if (state.byEdges) {
-        advanceEdgeTask(state, panorama, task, n, rowsFinal, out);
+        advanceEdgeTask(state, panorama, task, n, rowsFinal, faces[static_cast<size_t>(task.face)]);
         return;
     }
     const int32_t h = panorama.height;
@@ -204,19 +188,24 @@ void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
         // The row's extent, the rows beyond the top and bottom counting as the edge rows.
         const float rowTop = y == 0 ? -INFINITY : static_cast<float>(y);
         const float rowBottom = y == h - 1 ? INFINITY : static_cast<float>(y + 1);
+        const size_t texels = state.texels.size();
         size_t kept = 0;
         for (const uint32_t i : state.active) {
             const TexelRows& texel = state.texels[i];
             const float share = std::min(texel.y1, rowBottom) - std::max(texel.y0, rowTop);
-            Lanes& sum = state.sums[i];
-            sum += share * state.columnSums[static_cast<size_t>(texel.faceColumn)];
+            for (size_t side = 0; side < state.sides.size(); ++side)
+                state.sums[side * texels + i] += share * state.columnSums[side * static_cast<size_t>(n) + static_cast<size_t>(texel.faceColumn)];
             if (texel.y1 > rowBottom) {
                 state.active[kept++] = i;
                 continue;
             }
-            uint8_t* to = out.rgb.data() + (static_cast<size_t>(task.firstRow) * static_cast<size_t>(n) + i) * 3;
-            for (int c = 0; c < 3; ++c)
-                to[c] = rounded(sum[c] * texel.scale);
+            for (size_t side = 0; side < state.sides.size(); ++side) {
+                Picture& out = faces[static_cast<size_t>(state.sides[side])];
+                uint8_t* to = out.rgb.data() + (static_cast<size_t>(task.firstRow) * static_cast<size_t>(n) + i) * 3;
+                const Lanes& sum = state.sums[side * texels + i];
+                for (int c = 0; c < 3; ++c)
+                    to[c] = rounded(sum[c] * texel.scale);
+            }
         }
         state.active.resize(kept);
     }

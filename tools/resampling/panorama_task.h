@@ -7,6 +7,7 @@
 #include "picture/picture.h"
 #include "resampling/panorama_geometry.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct PixelRows {
 };
 
 // One piece of the sampling: rows [firstRow, endRow) and columns [firstColumn, endColumn) of one
-// face's texels.
+// face's texels; for a side face, of every side face, as they are one face turned about the
+// vertical and share their tables.
 struct SampleTask {
     SkyFace face;
     int32_t firstRow, endRow;
@@ -69,13 +71,13 @@ struct TaskState {
     bool byEdges = false;      // a top or bottom face's texels: summed edge by edge
     int32_t windowLength = 0;  // columns from startColumn, wrapping
     int32_t startColumn = 0;
-    bool wraps = false;        // the window is the whole row and boxes may cross its end
     std::vector<uint8_t> windowPixels;       // the window's pixels in one run, where it crosses the edge
     std::vector<uint32_t> firstAt;           // per panorama row, where its first texels (or edges) start in byFirstRow
     Table<uint32_t> byFirstRow;              // the texels (or edges) in the order their first row comes
     Table<TexelRows> texels;
-    Table<WindowEdge> edges;                 // left and right, per face column
-    Table<Lanes> sums;                       // per texel; the footprints while the tables are built
+    std::vector<SkyFace> sides;              // the side faces, all sampled together
+    Table<WindowEdge> edges;                 // left and right, per side face and face column
+    Table<Lanes> sums;                       // per side face and texel; the footprints while the tables are built
     std::vector<uint32_t> active;            // texels (or edges) begun and not yet finished
     std::vector<Lanes> running, values, columnSums;
     Table<EdgeStretch> stretches;            // by edges: the texels' edges
@@ -92,8 +94,9 @@ struct TaskState {
 // costs a page fault every 4 KiB, as much as the arithmetic that fills it.
 void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n);
 
-// Takes the task's rows up to rowsFinal (or its last), finishing texels into out as they end.
-void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out);
+// Takes the task's rows up to rowsFinal (or its last), finishing texels into their faces as they end.
+void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal,
+                 std::array<Picture, FACE_COUNT>& faces);
 
 // The same for a top or bottom face's texels, summed edge by edge (panorama_edges.cpp).
 void prepareEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n);
