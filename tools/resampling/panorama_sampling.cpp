@@ -63,13 +63,13 @@ constexpr int MOST_TASKS_UNDER_WAY = 3;
 
 // Faces in pieces, so the threads share them evenly and a piece can be done before the decoder
 // reaches the rows of the next: the four side faces together (one face turned about the vertical,
-// so they share their tables) in four bands of rows; the top and bottom faces in
+// so they share their tables) in eight bands of rows; the top and bottom faces in
 // quarters split along the meridians through their middles, so each piece spans a quarter turn
 // of the panorama's columns, not all of them, and each quarter in two bands, as its edges take
 // several MiB. Ordered by where their rows lie, top first.
 std::vector<SampleTask> tasksInRowOrder(int32_t size)
 {
-    constexpr int32_t SIDE_BANDS = 4;
+    constexpr int32_t SIDE_BANDS = 8;
     std::vector<std::pair<double, SampleTask>> ordered;
     const int32_t half = (size + 1) / 2;
     bool sidesPlaced = false;
