@@ -1,9 +1,9 @@
 // The top and bottom faces' texels, each the mean of the panorama over its exact quadrilateral
 // there. Near a pole a texel lies tilted across many columns, and the upright box round it can be
 // twice its area; its four edges, straight lines on the panorama, bound it exactly. Within one
-// panorama row, the integral along an edge of the row's running sum is the difference of the
-// running sum's own running sum at the edge's two ends, over its slope; around a texel these add
-// up to the sum over its inside, and the fourth lane, counting 1 a pixel, to its area.
+// panorama row, the integral along an edge of the row's running sum is its integral over the
+// columns the edge crosses, over the edge's slope; around a texel these add up to the sum over its
+// inside, and the fourth lane, counting 1 a pixel, to its area.
 #include "resampling/panorama_task.h"
 
 #include "resampling/pixel_math.h"
@@ -14,8 +14,7 @@
 namespace {
 
 // An edge's columns change by less than this over a row: its share of a row is the running sum
-// at its middle times its rows, as the difference of running squares would divide by next to
-// nothing.
+// at its middle times its rows, as 1 / slope would be far too large to carry.
 constexpr float UPRIGHT_SLOPE = 1e-3f;
 
 // Corners moved by whole turns into the turn from reference, which a task's texels span with
@@ -135,14 +134,26 @@ void runningAt(const TaskState& state, double x, WideLanes& result)
     result = __builtin_convertvector(state.running[k], WideLanes) + fraction * __builtin_convertvector(state.values[k], WideLanes);
 }
 
-// The running sum's own running sum at window column x: through pixel k it rises by the running
-// sum there, which itself rises linearly.
-void runningSquareAt(const TaskState& state, double x, WideLanes& result)
+// The integral of the running sum over window columns [from, to], from <= to: through pixel k the
+// running sum rises from running[k] by values[k], so a whole pixel adds running[k] + values[k] / 2
+// and a part of one its share of that line. Summed in doubles: an edge's shares are far larger
+// than the texels' sums they are differences of.
+void runningIntegral(const TaskState& state, double from, double to, WideLanes& result)
 {
-    const auto k = static_cast<size_t>(x);
-    const double fraction = x - static_cast<double>(k);
-    result = state.runningSquares[k] + fraction * (__builtin_convertvector(state.running[k], WideLanes) +
-                                                   (fraction / 2) * __builtin_convertvector(state.values[k], WideLanes));
+    const auto first = static_cast<size_t>(from);
+    const auto last = static_cast<size_t>(to);
+    const double a = from - static_cast<double>(first);
+    const double b = to - static_cast<double>(last);
+    const WideLanes firstRunning = __builtin_convertvector(state.running[first], WideLanes);
+    const WideLanes firstValue = __builtin_convertvector(state.values[first], WideLanes);
+    if (first == last) {
+        result = (b - a) * (firstRunning + ((a + b) / 2) * firstValue);
+        return;
+    }
+    result = (1 - a) * (firstRunning + ((1 + a) / 2) * firstValue);
+    for (size_t k = first + 1; k < last; ++k)
+        result += __builtin_convertvector(state.running[k], WideLanes) + 0.5 * __builtin_convertvector(state.values[k], WideLanes);
+    result += b * (__builtin_convertvector(state.running[last], WideLanes) + (b / 2) * __builtin_convertvector(state.values[last], WideLanes));
 }
 
 // The edge's share of the row [top, bottom): the integral over those rows of the running sum
@@ -161,10 +172,10 @@ bool edgeShare(const TaskState& state, const EdgeStretch& edge, float top, float
         share *= static_cast<double>(to - from);
         return true;
     }
-    WideLanes start;
-    runningSquareAt(state, xFrom, start);
-    runningSquareAt(state, xTo, share);
-    share = (share - start) * static_cast<double>(edge.rowsPerColumn);
+    // Along the edge the rows pass at rowsPerColumn a column, so its integral over the rows is
+    // that over the columns it crosses, times rowsPerColumn.
+    runningIntegral(state, std::min(xFrom, xTo), std::max(xFrom, xTo), share);
+    share *= std::abs(static_cast<double>(edge.rowsPerColumn));
     return true;
 }
 
@@ -200,7 +211,6 @@ void prepareEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTa
     const auto length = static_cast<size_t>(state.windowLength);
     state.running.resize(length + 1);
     state.values.assign(length + 1, Lanes{});
-    state.runningSquares.resize(length + 1);
 }
 
 void advanceEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out)

@@ -100,25 +100,11 @@ void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y)
     }
     // The total in whole numbers, whose additions chain in a cycle each, not a float's four.
     WholeLanes total{};
-    if (state.runningSquares.empty()) {
-        for (size_t k = 0; k < static_cast<size_t>(length); ++k, pixel += 3) {
-            const WholeLanes value{pixel[0], pixel[1], pixel[2], 1};
-            total += value;
-            state.values[k] = __builtin_convertvector(value, Lanes);
-            state.running[k + 1] = __builtin_convertvector(total, Lanes);
-        }
-        return;
-    }
-    // The running sum of the running sums over [0, k), as the integral of the running sum, which
-    // rises through pixel k by half its value on average; exact in doubles.
-    WideLanes squares{};
     for (size_t k = 0; k < static_cast<size_t>(length); ++k, pixel += 3) {
         const WholeLanes value{pixel[0], pixel[1], pixel[2], 1};
-        squares += __builtin_convertvector(total, WideLanes) + 0.5 * __builtin_convertvector(value, WideLanes);
         total += value;
         state.values[k] = __builtin_convertvector(value, Lanes);
         state.running[k + 1] = __builtin_convertvector(total, Lanes);
-        state.runningSquares[k + 1] = squares;
     }
 }
 
@@ -130,7 +116,6 @@ void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
         prepareEdgeTask(state, panorama, task, n);
         return;
     }
-    state.runningSquares.clear();
     state.sides.clear();
     for (int face = 0; face < FACE_COUNT; ++face)
         if (facesUpright(faceFrame(static_cast<SkyFace>(face))))

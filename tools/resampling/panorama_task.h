@@ -82,7 +82,6 @@ struct TaskState {
     std::vector<Lanes> running, values, columnSums;
     Table<EdgeStretch> stretches;            // by edges: the texels' edges
     Table<WideLanes> edgeSums;               // by edges: per texel, the fourth lane its area
-    std::vector<WideLanes> runningSquares;   // by edges: per window column, the running sums' running sum
     Table<GridCorner> corners;               // by edges: while the tables are built
     uint32_t cap = NO_TEXEL;                 // by edges: a texel round the pole takes whole rows
     float capFrom = 0, capTo = 0;            // its rows
@@ -103,8 +102,8 @@ void prepareEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTa
 void advanceEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out);
 
 // Shared by both: the window's pixels of panorama row y into values and its running sums into
-// running (and runningSquares, if it has room), each pixel's fourth lane 1 so that the sums there
-// measure area; the window's own copy where it crosses the panorama's edge.
+// running, each pixel's fourth lane 1 so that the sums there measure area; the window's own copy
+// where it crosses the panorama's edge.
 void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y);
 
 // The texels' box tables' shared step: the window over columns [first, end) of one turn from
