@@ -110,6 +110,7 @@ void gridCorners(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t en
                  int32_t w, int32_t h, Table<GridCorner>& corners)
 {
     corners.clear();
+    corners.reserve(static_cast<size_t>(endRow - firstRow + 1) * static_cast<size_t>(endColumn - firstColumn + 1));
     for (int32_t y = firstRow; y <= endRow; ++y)
         for (int32_t x = firstColumn; x <= endColumn; ++x) {
             const Vec3 d = frame.origin + (static_cast<double>(x) / n) * frame.sAxis + (1 - static_cast<double>(y) / n) * frame.tAxis;
