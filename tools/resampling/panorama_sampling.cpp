@@ -124,8 +124,8 @@ bool beginTask(PanoramaSampling& sampling, TaskSlot& slot, const SampleTask& tas
 
 void endTask(PanoramaSampling& sampling, TaskSlot& slot)
 {
-    // Kept for another task only when no larger than a side face's band, or the three states
-    // could each grow to a whole face's tables.
+    // Kept for another task only when no larger than half a face's tables (every piece is), so
+    // a state never holds more than the pieces it served.
     if (std::max(slot.state->texels.capacity(), slot.state->edgeSums.capacity()) <= static_cast<size_t>(sampling.size) * static_cast<size_t>(sampling.size) / 2) {
         const std::lock_guard<std::mutex> giving(sampling.spareLock);
         sampling.spare.push_back(std::move(slot.state));

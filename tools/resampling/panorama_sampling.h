@@ -1,7 +1,8 @@
 #pragma once
 // The six faces sampled from an equirectangular panorama (centre column straight ahead at start,
 // top row straight up), from the whole picture or while it is still being decoded, the faces in
-// bands shared among the cores. Footprints are panorama_geometry's, a band's work panorama_task's.
+// pieces shared among the cores. Footprints are panorama_geometry's, a piece's work
+// panorama_task's (a side band's boxes) and panorama_edges' (a pole piece's edges).
 #include "cube/cube_map.h"
 #include "picture/picture.h"
 
