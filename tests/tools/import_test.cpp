@@ -293,21 +293,25 @@ TEST(Resample, AUniformPanoramaGivesUniformFacesAtAnySize)
 {
     // Every texel's weights sum to one, around the poles and across the wrap too, whether the
     // panorama is sparser than the faces, denser, or denser than they can show.
-    for (const int32_t width : {64, 700, 1024, 3000}) {
-        const std::array<Picture, FACE_COUNT> faces = facesFromPanorama(makePicture(width, width / 2, 0x3C7A19), 64);
-        for (int face = 0; face < FACE_COUNT; ++face)
-            EXPECT_EQ(difference(faces[static_cast<size_t>(face)], makePicture(64, 64, 0x3C7A19)).most, 0)
-                << "width " << width << ", " << SKY_FACES[face].name;
-    }
+    for (const int32_t size : {64, 63})
+        for (const int32_t width : {64, 700, 1024, 3000}) {
+            const std::array<Picture, FACE_COUNT> faces = facesFromPanorama(makePicture(width, width / 2, 0x3C7A19), size);
+            for (int face = 0; face < FACE_COUNT; ++face)
+                EXPECT_EQ(difference(faces[static_cast<size_t>(face)], makePicture(size, size, 0x3C7A19)).most, 0)
+                    << "size " << size << ", width " << width << ", " << SKY_FACES[face].name;
+        }
 }
 
 TEST(Resample, PanoramaThereAndBackKeepsTheSky)
 {
-    const std::array<Picture, FACE_COUNT> sky = testSky(128);
-    const std::array<Picture, FACE_COUNT> back = facesFromPanorama(panoramaFromFaces(sky, 1024), 128);
-    for (int face = 0; face < FACE_COUNT; ++face) {
-        const Difference d = difference(back[static_cast<size_t>(face)], sky[static_cast<size_t>(face)]);
-        EXPECT_LT(d.mean, 3.0) << SKY_FACES[face].name;
+    // An odd size has a texel round each pole, and its top and bottom faces' quarters are not square.
+    for (const int32_t size : {128, 127}) {
+        const std::array<Picture, FACE_COUNT> sky = testSky(size);
+        const std::array<Picture, FACE_COUNT> back = facesFromPanorama(panoramaFromFaces(sky, 1024), size);
+        for (int face = 0; face < FACE_COUNT; ++face) {
+            const Difference d = difference(back[static_cast<size_t>(face)], sky[static_cast<size_t>(face)]);
+            EXPECT_LT(d.mean, 3.0) << "size " << size << ", " << SKY_FACES[face].name;
+        }
     }
 }
 

@@ -4,6 +4,12 @@
 // panorama row, the integral along an edge of the row's running sum is its integral over the
 // columns the edge crosses, over the edge's slope; around a texel these add up to the sum over its
 // inside, and the fourth lane, counting 1 a pixel, to its area.
+//
+// The edges are worked out once, for a quarter of the top face: turned about the vertical by a
+// quarter turn, a pole face's texel grid is itself again a quarter turn of columns on, and the
+// bottom face's is the top face's mirrored top to bottom, which leaves each row's columns as they
+// are. So each edge's share of a row is taken four times a quarter turn apart, and the bottom face
+// reads the same edges from its last row up.
 #include "resampling/panorama_task.h"
 
 #include "resampling/pixel_math.h"
@@ -17,28 +23,84 @@ namespace {
 // at its middle times its rows, as 1 / slope would be far too large to carry.
 constexpr float UPRIGHT_SLOPE = 1e-3f;
 
-// Corners moved by whole turns into the turn from reference, which a task's texels span with
-// room to spare (a quarter of a face spans a quarter turn), so that each texel stays whole; then
-// counted from the window's start. A task holding a texel round the pole takes whole rows.
-void placeCorners(TaskState& state, int32_t reference, int32_t w)
+// A pole face's grid comes back to itself after each quarter turn.
+constexpr int32_t TURNS = 4;
+
+// The part of a face (a square two half widths a side, area 4) within radius of its centre.
+double areaWithin(double radius)
 {
-    double first = state.cap != NO_TEXEL ? 0 : INFINITY;
-    double end = state.cap != NO_TEXEL ? 2.0 * w : -INFINITY;
-    for (GridCorner& corner : state.corners) {
-        if (corner.atPole)
-            continue;
-        corner.x = static_cast<float>(std::fmod(std::fmod(static_cast<double>(corner.x) - reference, w) + w, w));
-        first = std::min(first, static_cast<double>(corner.x));
-        end = std::max(end, static_cast<double>(corner.x));
+    const double squared = radius * radius;
+    if (radius <= 1)
+        return PI * squared;
+    if (radius * radius >= 2)
+        return 4;
+    // The disc less its four pieces beyond the square's sides.
+    return PI * squared - 4 * (squared * std::acos(1 / radius) - std::sqrt(squared - 1));
+}
+
+// Where each band begins, in half face widths from the pole: rings of equal area, the last
+// reaching the corners.
+const std::array<double, POLE_BANDS + 1>& bandLimits()
+{
+    static const std::array<double, POLE_BANDS + 1> limits = [] {
+        std::array<double, POLE_BANDS + 1> found{};
+        for (int32_t band = 1; band < POLE_BANDS; ++band) {
+            const double wanted = 4.0 * band / POLE_BANDS;
+            double low = 0, high = std::sqrt(2.0);
+            for (int step = 0; step < 60; ++step) {
+                const double middle = (low + high) / 2;
+                (areaWithin(middle) < wanted ? low : high) = middle;
+            }
+            found[static_cast<size_t>(band)] = (low + high) / 2;
+        }
+        found[POLE_BANDS] = std::sqrt(2.0);
+        return found;
+    }();
+    return limits;
+}
+
+SkyFace poleFace(bool bottom)
+{
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        const FaceFrame frame = faceFrame(static_cast<SkyFace>(face));
+        if (!facesUpright(frame) && (faceCentre(frame).y < 0) == bottom)
+            return static_cast<SkyFace>(face);
     }
-    const int32_t windowStart = windowOver(state, first, end, reference, w);
-    for (GridCorner& corner : state.corners)
-        corner.x = std::clamp(corner.x - static_cast<float>(windowStart), 0.0f, static_cast<float>(state.windowLength));
+    return static_cast<SkyFace>(0);
+}
+
+// A quarter turn about the vertical, the way the panorama's columns grow.
+Vec3 turned(const Vec3& d) { return {-d.z, d.y, d.x}; }
+
+// Where the quarter's texel (row, column), a real position, lands on a face after turns quarter
+// turns and, for the bottom face, a mirror top to bottom.
+std::pair<double, double> landing(const FaceFrame& top, const FaceFrame& to, int32_t n, double row, double column, int32_t turns, bool bottom)
+{
+    Vec3 d = top.origin + ((column + 0.5) / n) * top.sAxis + (1 - (row + 0.5) / n) * top.tAxis;
+    for (int32_t turn = 0; turn < turns; ++turn)
+        d = turned(d);
+    if (bottom)
+        d.y = -d.y;
+    // Onto the face's plane, through its centre and square to it, then along its axes.
+    const Vec3 centre = faceCentre(to);
+    const Vec3 offset = (dot(centre, centre) / dot(centre, d)) * d - to.origin;
+    const double s = dot(offset, to.sAxis) / dot(to.sAxis, to.sAxis);
+    const double t = dot(offset, to.tAxis) / dot(to.tAxis, to.tAxis);
+    return {(1 - t) * n - 0.5, s * n - 0.5};
+}
+
+TexelMap texelMap(const FaceFrame& top, const FaceFrame& to, int32_t n, int32_t turns, bool bottom)
+{
+    const auto whole = [](double value) { return static_cast<int32_t>(std::lround(value)); };
+    const auto [row, column] = landing(top, to, n, 0, 0, turns, bottom);
+    const auto [rowDown, columnDown] = landing(top, to, n, 1, 0, turns, bottom);
+    const auto [rowAcross, columnAcross] = landing(top, to, n, 0, 1, turns, bottom);
+    return {whole(row), whole(column), whole(rowDown - row), whole(columnDown - column), whole(rowAcross - row), whole(columnAcross - column)};
 }
 
 // The edge from corner a to corner b, bounding texel adds on the side where going round it
 // runs from a to b, and texel takes on the other. Level edges add nothing and are left out.
-void addEdge(TaskState& state, GridCorner a, GridCorner b, uint32_t adds, uint32_t takes)
+void addEdge(PoleBand& band, GridCorner a, GridCorner b, uint32_t adds, uint32_t takes)
 {
     if (a.atPole)
         a.x = b.x;
@@ -52,77 +114,22 @@ void addEdge(TaskState& state, GridCorner a, GridCorner b, uint32_t adds, uint32
     }
     const float slope = (b.x - a.x) / (b.y - a.y);
     const float rowsPerColumn = std::abs(slope) < UPRIGHT_SLOPE ? 0.0f : 1.0f / slope;
-    state.stretches.push_back({a.x, a.y, b.y, slope, rowsPerColumn, adds, takes});
+    band.stretches.push_back({a.x, a.y, b.y, slope, rowsPerColumn, adds, takes});
 }
 
-// Every edge of the task's texels once, with the texels either side of it within the task.
-void tableEdges(TaskState& state, int32_t rows, int32_t columns)
+// A counting sort of the band's edges by a row of each.
+template <typename RowOf>
+void orderBy(const PoleBand& band, int32_t h, RowOf rowOf, std::vector<uint32_t>& at, std::vector<uint32_t>& order)
 {
-    const auto corner = [&](int32_t y, int32_t x) {
-        return state.corners[static_cast<size_t>(y) * static_cast<size_t>(columns + 1) + static_cast<size_t>(x)];
-    };
-    const auto texel = [&](int32_t y, int32_t x) {
-        if (y < 0 || y >= rows || x < 0 || x >= columns)
-            return NO_TEXEL;
-        const auto i = static_cast<uint32_t>(y * columns + x);
-        return i == state.cap ? NO_TEXEL : i;
-    };
-    state.stretches.clear();
-    state.stretches.reserve(static_cast<size_t>(rows + 1) * static_cast<size_t>(columns) + static_cast<size_t>(rows) * static_cast<size_t>(columns + 1));
-    // Round a texel: along its top left to right, down its right side, back along its bottom and
-    // up its left side.
-    for (int32_t y = 0; y <= rows; ++y)
-        for (int32_t x = 0; x < columns; ++x)
-            addEdge(state, corner(y, x), corner(y, x + 1), texel(y, x), texel(y - 1, x));
-    for (int32_t y = 0; y < rows; ++y)
-        for (int32_t x = 0; x <= columns; ++x)
-            addEdge(state, corner(y, x), corner(y + 1, x), texel(y, x - 1), texel(y, x));
-}
-
-// A face of odd size has a texel round its pole, where every column meets: its rows whole, from
-// the pole to the mean of its corners' rows.
-void findCap(TaskState& state, const SampleTask& task, int32_t n, int32_t h)
-{
-    state.cap = NO_TEXEL;
-    const int32_t middle = n / 2;
-    if (n % 2 == 0 || middle < task.firstRow || middle >= task.endRow || middle < task.firstColumn || middle >= task.endColumn)
-        return;
-    const int32_t columns = task.endColumn - task.firstColumn;
-    const int32_t y = middle - task.firstRow, x = middle - task.firstColumn;
-    state.cap = static_cast<uint32_t>(y * columns + x);
-    float rows = 0;
-    for (int32_t dy = 0; dy <= 1; ++dy)
-        for (int32_t dx = 0; dx <= 1; ++dx)
-            rows += state.corners[static_cast<size_t>(y + dy) * static_cast<size_t>(columns + 1) + static_cast<size_t>(x + dx)].y / 4;
-    const bool top = rows < static_cast<float>(h) / 2;
-    state.capFrom = top ? 0.0f : rows;
-    state.capTo = top ? rows : static_cast<float>(h);
-}
-
-// The edges by their first row (a counting sort), and the task's first and last rows.
-void orderEdges(TaskState& state, int32_t h)
-{
-    const auto firstRowOf = [h](float y) { return std::clamp(static_cast<int32_t>(y), 0, h - 1); };
-    int32_t top = h, bottom = -1;
-    if (state.cap != NO_TEXEL) {
-        top = firstRowOf(state.capFrom);
-        bottom = std::clamp(static_cast<int32_t>(std::ceil(state.capTo)) - 1, 0, h - 1);
-    }
-    state.firstAt.assign(static_cast<size_t>(h) + 1, 0);
-    for (const EdgeStretch& edge : state.stretches) {
-        ++state.firstAt[static_cast<size_t>(firstRowOf(edge.y0)) + 1];
-        top = std::min(top, firstRowOf(edge.y0));
-        bottom = std::max(bottom, std::clamp(static_cast<int32_t>(std::ceil(edge.y1)) - 1, 0, h - 1));
-    }
-    for (size_t y = 1; y < state.firstAt.size(); ++y)
-        state.firstAt[y] += state.firstAt[y - 1];
-    resizeInPlace(state.byFirstRow, state.stretches.size());
-    state.placed.assign(state.firstAt.begin(), state.firstAt.end() - 1);
-    for (uint32_t i = 0; i < state.stretches.size(); ++i)
-        state.byFirstRow[state.placed[static_cast<size_t>(firstRowOf(state.stretches[i].y0))]++] = i;
-    state.nextRow = top;
-    state.bottom = bottom;
-    state.active.clear();
+    at.assign(static_cast<size_t>(h) + 1, 0);
+    for (const EdgeStretch& edge : band.stretches)
+        ++at[static_cast<size_t>(rowOf(edge)) + 1];
+    for (size_t y = 1; y < at.size(); ++y)
+        at[y] += at[y - 1];
+    order.resize(band.stretches.size());
+    std::vector<uint32_t> placed(at.begin(), at.end() - 1);
+    for (uint32_t i = 0; i < band.stretches.size(); ++i)
+        order[placed[static_cast<size_t>(rowOf(band.stretches[i]))]++] = i;
 }
 
 // The running sum at window column x, fractions included. (Results come back through a
@@ -156,92 +163,227 @@ void runningIntegral(const TaskState& state, double from, double to, WideLanes& 
     result += b * (__builtin_convertvector(state.running[last], WideLanes) + (b / 2) * __builtin_convertvector(state.values[last], WideLanes));
 }
 
-// The edge's share of the row [top, bottom): the integral over those rows of the running sum
-// along it. False when the edge does not cross the row.
-bool edgeShare(const TaskState& state, const EdgeStretch& edge, float top, float bottom, WideLanes& share)
+// Every turn's share of the row [top, bottom) of one edge, into the texels either side of it.
+void addShares(TaskState& state, const EdgeStretch& edge, float top, float bottom, double quarter)
 {
     const float from = std::max(edge.y0, top);
     const float to = std::min(edge.y1, bottom);
     if (to <= from)
-        return false;
-    const double limit = state.windowLength;
-    const double xFrom = std::clamp(static_cast<double>(edge.x0) + static_cast<double>(from - edge.y0) * edge.slope, 0.0, limit);
-    const double xTo = std::clamp(static_cast<double>(edge.x0) + static_cast<double>(to - edge.y0) * edge.slope, 0.0, limit);
-    if (edge.rowsPerColumn == 0) {
-        runningAt(state, (xFrom + xTo) / 2, share);
-        share *= static_cast<double>(to - from);
-        return true;
+        return;
+    const size_t count = state.band->texels.size();
+    const double xFrom = static_cast<double>(edge.x0) + static_cast<double>(from - edge.y0) * edge.slope;
+    const double xTo = static_cast<double>(edge.x0) + static_cast<double>(to - edge.y0) * edge.slope;
+    const double left = std::max(0.0, std::min(xFrom, xTo));
+    const double right = std::max(0.0, std::max(xFrom, xTo));
+    for (int32_t turn = 0; turn < TURNS; ++turn) {
+        const double shift = turn * quarter;
+        WideLanes share;
+        if (edge.rowsPerColumn == 0) {
+            runningAt(state, (left + right) / 2 + shift, share);
+            share *= static_cast<double>(to - from);
+        } else {
+            // Along the edge the rows pass at rowsPerColumn a column, so its integral over the
+            // rows is that over the columns it crosses, times rowsPerColumn.
+            runningIntegral(state, left + shift, right + shift, share);
+            share *= std::abs(static_cast<double>(edge.rowsPerColumn));
+        }
+        WideLanes* sums = state.edgeSums.data() + static_cast<size_t>(turn) * count;
+        if (edge.adds != NO_TEXEL)
+            sums[edge.adds] += share;
+        if (edge.takes != NO_TEXEL)
+            sums[edge.takes] -= share;
     }
-    // Along the edge the rows pass at rowsPerColumn a column, so its integral over the rows is
-    // that over the columns it crosses, times rowsPerColumn.
-    runningIntegral(state, std::min(xFrom, xTo), std::max(xFrom, xTo), share);
-    share *= std::abs(static_cast<double>(edge.rowsPerColumn));
-    return true;
 }
 
-void finishTexels(TaskState& state, const SampleTask& task, int32_t n, Picture& out)
+void writeTexel(const WideLanes& sum, int32_t row, int32_t column, int32_t n, Picture& out)
 {
-    const auto columns = static_cast<size_t>(task.endColumn - task.firstColumn);
-    for (size_t i = 0; i < state.edgeSums.size(); ++i) {
-        const WideLanes& sum = state.edgeSums[i];
-        const size_t y = static_cast<size_t>(task.firstRow) + i / columns;
-        const size_t x = static_cast<size_t>(task.firstColumn) + i % columns;
-        uint8_t* to = out.rgb.data() + (y * static_cast<size_t>(n) + x) * 3;
-        for (int c = 0; c < 3; ++c)
-            to[c] = rounded(sum[3] != 0 ? static_cast<float>(sum[c] / sum[3]) : 0.0f);
+    uint8_t* to = out.rgb.data() + (static_cast<size_t>(row) * static_cast<size_t>(n) + static_cast<size_t>(column)) * 3;
+    for (int c = 0; c < 3; ++c)
+        to[c] = rounded(sum[3] != 0 ? static_cast<float>(sum[c] / sum[3]) : 0.0f);
+}
+
+void finishTexels(const TaskState& state, const PoleTables& tables, int32_t n, Picture& out)
+{
+    const PoleBand& band = *state.band;
+    const size_t count = band.texels.size();
+    for (int32_t turn = 0; turn < TURNS; ++turn) {
+        const TexelMap& map = tables.maps[state.mirrored ? 1 : 0][static_cast<size_t>(turn)];
+        for (size_t i = 0; i < count; ++i) {
+            const QuarterTexel& texel = band.texels[i];
+            writeTexel(state.edgeSums[static_cast<size_t>(turn) * count + i], map.row + texel.row * map.rowPerRow + texel.column * map.rowPerColumn,
+                       map.column + texel.row * map.columnPerRow + texel.column * map.columnPerColumn, n, out);
+        }
     }
+    if (band.holdsCap)
+        writeTexel(state.edgeSums[TURNS * count], n / 2, n / 2, n, out);
 }
 
 }  // namespace
 
-void prepareEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n)
+int32_t poleBandAt(double radius)
 {
-    const int32_t w = panorama.width, h = panorama.height;
-    const int32_t rows = task.endRow - task.firstRow, columns = task.endColumn - task.firstColumn;
-    const FaceFrame frame = faceFrame(task.face);
-    gridCorners(frame, n, task.firstRow, task.endRow, task.firstColumn, task.endColumn, w, h, state.corners);
-    const Vec3 middle = frame.origin + ((task.firstColumn + task.endColumn) / (2.0 * n)) * frame.sAxis +
-                        (1 - (task.firstRow + task.endRow) / (2.0 * n)) * frame.tAxis;
-    findCap(state, task, n, h);
-    placeCorners(state, static_cast<int32_t>(std::floor(panoramaColumn(middle, w))) - w / 2, w);
-    tableEdges(state, rows, columns);
-    orderEdges(state, h);
-    resizeInPlace(state.edgeSums, static_cast<size_t>(rows) * static_cast<size_t>(columns));
-    std::fill(state.edgeSums.begin(), state.edgeSums.end(), WideLanes{});
+    const auto& limits = bandLimits();
+    int32_t band = 0;
+    while (band + 1 < POLE_BANDS && radius >= limits[static_cast<size_t>(band + 1)])
+        ++band;
+    return band;
+}
+
+double poleBandHeight(int32_t band)
+{
+    const auto& limits = bandLimits();
+    const double radius = (limits[static_cast<size_t>(band)] + limits[static_cast<size_t>(band + 1)]) / 2;
+    return 1 / std::sqrt(1 + radius * radius);
+}
+
+void buildPoleTables(PoleTables& tables, int32_t n, int32_t w, int32_t h)
+{
+    const FaceFrame top = faceFrame(poleFace(false));
+    const int32_t rows = (n + 1) / 2, columns = n / 2;
+    Table<GridCorner> corners;
+    gridCorners(top, n, 0, rows, 0, columns, w, h, corners);
+    const auto corner = [&](int32_t y, int32_t x) -> const GridCorner& {
+        return corners[static_cast<size_t>(y) * static_cast<size_t>(columns + 1) + static_cast<size_t>(x)];
+    };
+
+    // The corners moved by whole turns into the turn round the quarter's middle, then counted from
+    // the window's start: the quarter spans a quarter turn (with odd n, somewhat more).
+    const Vec3 middle = top.origin + (columns / (2.0 * n)) * top.sAxis + (1 - rows / (2.0 * n)) * top.tAxis;
+    const int32_t reference = static_cast<int32_t>(std::floor(panoramaColumn(middle, w))) - w / 2;
+    double first = INFINITY, end = -INFINITY;
+    for (GridCorner& point : corners) {
+        if (point.atPole)
+            continue;
+        point.x = static_cast<float>(std::fmod(std::fmod(static_cast<double>(point.x) - reference, w) + w, w));
+        first = std::min(first, static_cast<double>(point.x));
+        end = std::max(end, static_cast<double>(point.x));
+    }
+    if (first > end)
+        first = end = 0;
+    const auto start = static_cast<int32_t>(std::floor(first));
+    const int32_t quarterLength = static_cast<int32_t>(std::ceil(end)) - start;
+    for (GridCorner& point : corners)
+        point.x = std::clamp(point.x - static_cast<float>(start), 0.0f, static_cast<float>(quarterLength));
+    tables.windowStart = reference + start;
+    tables.windowLength = std::max(w, quarterLength + static_cast<int32_t>(std::ceil(0.75 * w))) + 1;
+
+    // A face of odd size has a texel round its pole, where every column meets: its rows whole,
+    // from the pole to its corners' row (all four lie equally far from the pole).
+    tables.hasCap = n % 2 == 1;
+    tables.capTo = tables.hasCap ? corner(columns, columns).y : 0;
+
+    // The quarter's texels into bands by how far their centres lie from the pole.
+    std::vector<int32_t> bandOf(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+    std::vector<uint32_t> indexIn(bandOf.size());
+    for (PoleBand& band : tables.bands)
+        band = PoleBand{};
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < columns; ++x) {
+            const double across = 2 * ((x + 0.5) / n - 0.5), down = 2 * ((y + 0.5) / n - 0.5);
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x);
+            bandOf[i] = poleBandAt(std::sqrt(across * across + down * down));
+            PoleBand& band = tables.bands[static_cast<size_t>(bandOf[i])];
+            indexIn[i] = static_cast<uint32_t>(band.texels.size());
+            band.texels.push_back({y, x});
+        }
+    tables.bands[0].holdsCap = tables.hasCap;
+
+    // Every edge of the quarter's texels, in the band of each texel beside it, with the texels
+    // beside it in that band.
+    const auto texelBand = [&](int32_t y, int32_t x) {
+        return y < 0 || y >= rows || x < 0 || x >= columns ? -1 : bandOf[static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x)];
+    };
+    const auto edgeBetween = [&](const GridCorner& a, const GridCorner& b, int32_t addsY, int32_t addsX, int32_t takesY, int32_t takesX) {
+        const int32_t addsBand = texelBand(addsY, addsX), takesBand = texelBand(takesY, takesX);
+        const auto indexOf = [&](int32_t y, int32_t x, int32_t wanted) {
+            return texelBand(y, x) == wanted ? indexIn[static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x)] : NO_TEXEL;
+        };
+        if (addsBand >= 0)
+            addEdge(tables.bands[static_cast<size_t>(addsBand)], a, b, indexOf(addsY, addsX, addsBand), indexOf(takesY, takesX, addsBand));
+        if (takesBand >= 0 && takesBand != addsBand)
+            addEdge(tables.bands[static_cast<size_t>(takesBand)], a, b, NO_TEXEL, indexOf(takesY, takesX, takesBand));
+    };
+    for (PoleBand& band : tables.bands)
+        band.stretches.reserve(band.texels.size() * 2 + static_cast<size_t>(rows + columns) * 4);
+    // Round a texel: along its top left to right, down its right side, back along its bottom and
+    // up its left side.
+    for (int32_t y = 0; y <= rows; ++y)
+        for (int32_t x = 0; x < columns; ++x)
+            edgeBetween(corner(y, x), corner(y, x + 1), y, x, y - 1, x);
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x <= columns; ++x)
+            edgeBetween(corner(y, x), corner(y + 1, x), y, x - 1, y, x);
+
+    const auto firstRowOf = [h](float y) { return std::clamp(static_cast<int32_t>(y), 0, h - 1); };
+    const auto lastRowOf = [h](float y) { return std::clamp(static_cast<int32_t>(std::ceil(y)) - 1, 0, h - 1); };
+    for (PoleBand& band : tables.bands) {
+        orderBy(band, h, [&](const EdgeStretch& edge) { return firstRowOf(edge.y0); }, band.firstAt, band.byFirstRow);
+        orderBy(band, h, [&](const EdgeStretch& edge) { return lastRowOf(edge.y1); }, band.lastAt, band.byLastRow);
+        band.firstRow = h;
+        band.lastRow = -1;
+        for (const EdgeStretch& edge : band.stretches) {
+            band.firstRow = std::min(band.firstRow, firstRowOf(edge.y0));
+            band.lastRow = std::max(band.lastRow, lastRowOf(edge.y1));
+        }
+        if (band.holdsCap) {
+            band.firstRow = 0;
+            band.lastRow = std::max(band.lastRow, lastRowOf(tables.capTo));
+        }
+    }
+
+    for (const bool bottom : {false, true}) {
+        const FaceFrame to = faceFrame(poleFace(bottom));
+        for (int32_t turn = 0; turn < TURNS; ++turn)
+            tables.maps[bottom ? 1 : 0][static_cast<size_t>(turn)] = texelMap(top, to, n, turn, bottom);
+    }
+}
+
+void prepareEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, const SampleTask& task)
+{
+    const int32_t h = panorama.height;
+    const PoleBand& band = tables.bands[static_cast<size_t>(task.poleBand)];
+    state.band = &band;
+    state.mirrored = faceCentre(faceFrame(task.face)).y < 0;
+    setWindow(state, tables.windowStart, tables.windowLength, panorama.width);
+    zeroedInPlace(state.edgeSums, band.texels.size() * TURNS + 1);
     const auto length = static_cast<size_t>(state.windowLength);
     state.running.resize(length + 1);
     state.values.assign(length + 1, Lanes{});
+    state.active.clear();
+    state.nextRow = state.mirrored ? h - 1 - band.lastRow : band.firstRow;
+    state.bottom = state.mirrored ? h - 1 - band.firstRow : band.lastRow;
 }
 
-void advanceEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out)
+void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, int32_t n, int32_t rowsFinal, Picture& out)
 {
+    const PoleBand& band = *state.band;
+    const int32_t h = panorama.height;
+    const double quarter = panorama.width / 4.0;
+    const std::vector<uint32_t>& startAt = state.mirrored ? band.lastAt : band.firstAt;
+    const std::vector<uint32_t>& order = state.mirrored ? band.byLastRow : band.byFirstRow;
     for (; state.nextRow <= state.bottom && state.nextRow < rowsFinal; ++state.nextRow) {
-        const int32_t y = state.nextRow;
-        sumWindowRow(state, panorama, y);
-        state.active.insert(state.active.end(), state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y)],
-                            state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y) + 1]);
-        const auto top = static_cast<float>(y);
-        const auto bottom = static_cast<float>(y + 1);
+        // The row as the top face's: the bottom face's rows are its own mirrored.
+        const int32_t row = state.mirrored ? h - 1 - state.nextRow : state.nextRow;
+        sumWindowRow(state, panorama, state.nextRow);
+        state.active.insert(state.active.end(), order.begin() + startAt[static_cast<size_t>(row)],
+                            order.begin() + startAt[static_cast<size_t>(row) + 1]);
+        const auto top = static_cast<float>(row);
+        const auto bottom = static_cast<float>(row + 1);
         size_t kept = 0;
         for (const uint32_t i : state.active) {
-            const EdgeStretch& edge = state.stretches[i];
-            WideLanes share;
-            if (edgeShare(state, edge, top, bottom, share)) {
-                if (edge.adds != NO_TEXEL)
-                    state.edgeSums[edge.adds] += share;
-                if (edge.takes != NO_TEXEL)
-                    state.edgeSums[edge.takes] -= share;
-            }
-            if (edge.y1 > bottom)
+            const EdgeStretch& edge = band.stretches[i];
+            addShares(state, edge, top, bottom, quarter);
+            if (state.mirrored ? edge.y0 < top : edge.y1 > bottom)
                 state.active[kept++] = i;
         }
         state.active.resize(kept);
-        if (state.cap != NO_TEXEL) {
-            const float rows = std::min(state.capTo, bottom) - std::max(state.capFrom, top);
+        if (band.holdsCap) {
+            const float rows = std::min(tables.capTo, bottom) - top;
             if (rows > 0)
-                state.edgeSums[state.cap] += static_cast<double>(rows) * __builtin_convertvector(state.running[static_cast<size_t>(state.windowLength)], WideLanes);
+                state.edgeSums[band.texels.size() * TURNS] +=
+                    static_cast<double>(rows) * __builtin_convertvector(state.running[static_cast<size_t>(panorama.width)], WideLanes);
         }
     }
     if (state.nextRow > state.bottom)
-        finishTexels(state, task, n, out);
+        finishTexels(state, tables, n, out);
 }

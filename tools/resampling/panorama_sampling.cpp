@@ -28,6 +28,8 @@ struct PanoramaSampling {
     std::atomic<int32_t> rowsFinal{0};
     std::atomic<bool> abandoned{false};
     std::vector<SampleTask> tasks;  // in the order their rows arrive
+    std::once_flag poleTablesBuilt;
+    PoleTables poleTables;          // built by the first top or bottom face task
     std::vector<TaskSlot> slots;    // one a task
     std::atomic<int> underWay{0};
     std::mutex spareLock;
@@ -63,35 +65,27 @@ constexpr int MOST_TASKS_UNDER_WAY = 3;
 
 // Faces in pieces, so the threads share them evenly and a piece can be done before the decoder
 // reaches the rows of the next: the four side faces together (one face turned about the vertical,
-// so they share their tables) in eight bands of rows; the top and bottom faces in
-// quarters split along the meridians through their middles, so each piece spans a quarter turn
-// of the panorama's columns, not all of them, and each quarter in two bands, as its edges take
-// several MiB. Ordered by where their rows lie, top first.
+// so they share their tables) in eight bands of rows; the top and bottom faces in rings round
+// their poles, each ring a stretch of rows, all four turns of the face at once. Ordered by where
+// their rows lie, top first.
 std::vector<SampleTask> tasksInRowOrder(int32_t size)
 {
     constexpr int32_t SIDE_BANDS = 8;
     std::vector<std::pair<double, SampleTask>> ordered;
-    const int32_t half = (size + 1) / 2;
     bool sidesPlaced = false;
     for (int face = 0; face < FACE_COUNT; ++face) {
         const FaceFrame frame = faceFrame(static_cast<SkyFace>(face));
-        std::vector<SampleTask> pieces;
-        if (facesUpright(frame)) {
-            if (!sidesPlaced)
-                for (int32_t band = 0; band < SIDE_BANDS; ++band)
-                    pieces.push_back({static_cast<SkyFace>(face), size * band / SIDE_BANDS, size * (band + 1) / SIDE_BANDS, 0, size});
+        if (!facesUpright(frame)) {
+            const bool top = faceCentre(frame).y > 0;
+            for (int32_t band = 0; band < POLE_BANDS; ++band)
+                ordered.push_back({top ? -poleBandHeight(band) : poleBandHeight(band), {static_cast<SkyFace>(face), 0, 0, band}});
+        } else if (!sidesPlaced) {
             sidesPlaced = true;
-        } else {
-            const int32_t rowBands[] = {0, half / 2, half, half + (size - half) / 2, size};
-            for (size_t band = 0; band + 1 < std::size(rowBands); ++band)
-                for (const int32_t columns : {0, half})
-                    pieces.push_back({static_cast<SkyFace>(face), rowBands[band], rowBands[band + 1], columns, columns == 0 ? half : size});
-        }
-        for (const SampleTask& task : pieces) {
-            const double row = 1 - (task.firstRow + task.endRow) / (2.0 * size);
-            const double column = (task.firstColumn + task.endColumn) / (2.0 * size);
-            const Vec3 d = frame.origin + column * frame.sAxis + row * frame.tAxis;
-            ordered.push_back({-d.y / std::sqrt(dot(d, d)), task});
+            for (int32_t band = 0; band < SIDE_BANDS; ++band) {
+                const SampleTask task{static_cast<SkyFace>(face), size * band / SIDE_BANDS, size * (band + 1) / SIDE_BANDS, -1};
+                const Vec3 d = frame.origin + 0.5 * frame.sAxis + (1 - (task.firstRow + task.endRow) / (2.0 * size)) * frame.tAxis;
+                ordered.push_back({-d.y / std::sqrt(dot(d, d)), task});
+            }
         }
     }
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -118,7 +112,10 @@ bool beginTask(PanoramaSampling& sampling, TaskSlot& slot, const SampleTask& tas
     }
     if (slot.state == nullptr)
         slot.state = std::make_unique<TaskState>();
-    prepareTask(*slot.state, sampling.panorama, task, sampling.size);
+    if (task.poleBand >= 0)
+        std::call_once(sampling.poleTablesBuilt,
+                       [&] { buildPoleTables(sampling.poleTables, sampling.size, sampling.panorama.width, sampling.panorama.height); });
+    prepareTask(*slot.state, sampling.poleTables, sampling.panorama, task, sampling.size);
     return true;
 }
 
@@ -163,7 +160,7 @@ void runTasks(PanoramaSampling& sampling)
             }
             TaskState& state = *slot.state;
             const int32_t before = state.nextRow;
-            advanceTask(state, sampling.panorama, task, sampling.size, ready, sampling.faces);
+            advanceTask(state, sampling.poleTables, sampling.panorama, task, sampling.size, ready, sampling.faces);
             moved = moved || state.nextRow != before;
             if (state.nextRow > state.bottom) {
                 endTask(sampling, slot);

@@ -73,17 +73,11 @@ void orderByFirstRow(TaskState& state, int32_t h)
 
 }  // namespace
 
-int32_t windowOver(TaskState& state, double first, double end, int32_t reference, int32_t w)
+void setWindow(TaskState& state, int32_t start, int32_t length, int32_t w)
 {
-    int32_t windowStart = floorOf(first);
-    state.windowLength = ceilOf(end) - windowStart;
-    if (state.windowLength > w) {
-        windowStart = 0;
-        state.windowLength = w;
-    }
-    state.startColumn = ((reference + windowStart) % w + w) % w;
-    state.windowPixels.resize(state.startColumn + state.windowLength > w ? static_cast<size_t>(state.windowLength) * 3 : 0);
-    return windowStart;
+    state.startColumn = (start % w + w) % w;
+    state.windowLength = length;
+    state.windowPixels.resize(state.startColumn + length > w ? static_cast<size_t>(length) * 3 : 0);
 }
 
 void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y)
@@ -93,9 +87,12 @@ void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y)
     const uint8_t* row = panorama.rgb + byteIndex(w, 0, y);
     const uint8_t* pixel = row + static_cast<size_t>(state.startColumn) * 3;
     if (!state.windowPixels.empty()) {
-        const int32_t beforeEdge = w - state.startColumn;
-        std::copy_n(pixel, static_cast<size_t>(beforeEdge) * 3, state.windowPixels.begin());
-        std::copy_n(row, static_cast<size_t>(length - beforeEdge) * 3, state.windowPixels.begin() + static_cast<std::ptrdiff_t>(beforeEdge) * 3);
+        uint8_t* to = state.windowPixels.data();
+        for (int32_t column = state.startColumn, left = length; left > 0; column = 0) {
+            const int32_t run = std::min(left, w - column);
+            to = std::copy_n(row + static_cast<size_t>(column) * 3, static_cast<size_t>(run) * 3, to);
+            left -= run;
+        }
         pixel = state.windowPixels.data();
     }
     // The total in whole numbers, whose additions chain in a cycle each, not a float's four.
@@ -108,12 +105,12 @@ void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y)
     }
 }
 
-void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n)
+void prepareTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, const SampleTask& task, int32_t n)
 {
     const FaceFrame frame = faceFrame(task.face);
-    state.byEdges = !facesUpright(frame);
+    state.byEdges = task.poleBand >= 0;
     if (state.byEdges) {
-        prepareEdgeTask(state, panorama, task, n);
+        prepareEdgeTask(state, tables, panorama, task);
         return;
     }
     state.sides.clear();
@@ -125,12 +122,11 @@ void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
     resizeInPlace(prints, texels);
     faceFootprints(frame, n, task.firstRow, task.endRow, panorama.width, panorama.height, prints);
     // The side faces go all round: the window is the whole row, boxes crossing its end.
-    windowOver(state, 0, 2.0 * panorama.width, 0, panorama.width);
+    setWindow(state, 0, panorama.width, panorama.width);
     tableTexels(state, prints, n, panorama.width);
     orderByFirstRow(state, panorama.height);
 
-    resizeInPlace(state.sums, texels * state.sides.size());
-    std::fill(state.sums.begin(), state.sums.end(), Lanes{});
+    zeroedInPlace(state.sums, texels * state.sides.size());
     // running[k] sums window columns [0, k) (exact in a float below 2^24, which 8192 columns of
     // 255 stay under) and values[k] is column k.
     state.running.resize(static_cast<size_t>(state.windowLength) + 1);
@@ -138,11 +134,11 @@ void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& 
     state.columnSums.resize(state.edges.size() / 2);
 }
 
-void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal,
-                 std::array<Picture, FACE_COUNT>& faces)
+void advanceTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, const SampleTask& task, int32_t n,
+                 int32_t rowsFinal, std::array<Picture, FACE_COUNT>& faces)
 {
     if (state.byEdges) {
-        advanceEdgeTask(state, panorama, task, n, rowsFinal, faces[static_cast<size_t>(task.face)]);
+        advanceEdgeTask(state, tables, panorama, n, rowsFinal, faces[static_cast<size_t>(task.face)]);
         return;
     }
     const int32_t h = panorama.height;

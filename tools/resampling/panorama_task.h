@@ -18,14 +18,26 @@ struct PixelRows {
     int32_t width, height;
 };
 
-// One piece of the sampling: rows [firstRow, endRow) and columns [firstColumn, endColumn) of one
-// face's texels; for a side face, of every side face, as they are one face turned about the
-// vertical and share their tables.
+// One piece of the sampling. The side faces, one face turned about the vertical, are sampled
+// together in bands of texel rows [firstRow, endRow). The top and bottom faces are one quarter of
+// the top face turned about the vertical and mirrored top to bottom: their pieces are bands of
+// that quarter's texels by distance from the pole (poleBand), each for all four turns at once.
 struct SampleTask {
     SkyFace face;
-    int32_t firstRow, endRow;
-    int32_t firstColumn, endColumn;
+    int32_t firstRow, endRow;  // a side band's texel rows
+    int32_t poleBand;          // a top or bottom face's band; -1 for the side faces
 };
+
+// The bands of the top and bottom faces' texels: rings round the pole of about equal texel
+// counts, so that each band's rows are a stretch of latitude.
+inline constexpr int32_t POLE_BANDS = 4;
+
+// The band of the texel of a top or bottom face n texels a side whose centre lies radius from
+// the face's centre, in half face widths (the pole is at 0, a corner at sqrt(2)).
+int32_t poleBandAt(double radius);
+
+// How high the middle of a band lies, as the sine of its latitude: for ordering the pieces.
+double poleBandHeight(int32_t band);
 
 // Double lanes for the sums of a top or bottom face's texels: each is what its edges add less
 // what they take away, so its parts are far larger than it is.
@@ -62,6 +74,49 @@ struct TexelRows {
     int32_t faceColumn;
 };
 
+// A texel of the top face's quarter, by its row and column on that face.
+struct QuarterTexel {
+    int32_t row, column;
+};
+
+// One band's tables, shared by every turn of it and by both faces: its texels' edges in the top
+// face's panorama rows (the bottom face's are them mirrored top to bottom) and window columns
+// (each later turn is them a quarter turn on), by first row for the top face, whose rows arrive
+// from the pole down, and by last row for the bottom face, whose rows arrive towards it.
+struct PoleBand {
+    std::vector<QuarterTexel> texels;
+    Table<EdgeStretch> stretches;  // adds and takes count in texels
+    std::vector<uint32_t> firstAt, byFirstRow;
+    std::vector<uint32_t> lastAt, byLastRow;
+    int32_t firstRow = 0, lastRow = -1;  // the top face's rows it touches, the cap's included
+    bool holdsCap = false;
+};
+
+// Where a texel of the top face's quarter lands on a face once turned about the vertical and,
+// for the bottom face, mirrored top to bottom: row and column, each a whole-number line in the
+// quarter's row and column.
+struct TexelMap {
+    int32_t row, column;                  // of the quarter's texel (0, 0)
+    int32_t rowPerRow, columnPerRow;      // steps a quarter row moves them
+    int32_t rowPerColumn, columnPerColumn;
+};
+
+// The tables of the top and bottom faces, built once a sampling, as they depend only on the
+// sizes. The quarter is the top face's rows [0, (n + 1) / 2) and columns [0, n / 2); its four
+// turns cover the face but, for odd n, its middle texel, the cap, which takes whole rows from
+// the pole to capTo.
+struct PoleTables {
+    int32_t windowStart = 0;   // the panorama column of window column 0
+    int32_t windowLength = 0;  // the quarter's columns and three quarter turns more, at least a turn
+    std::array<PoleBand, POLE_BANDS> bands;
+    std::array<std::array<TexelMap, 4>, 2> maps;  // per face, top then bottom, and turn
+    float capTo = 0;
+    bool hasCap = false;
+};
+
+// Builds the tables for faces n texels a side on a panorama w x h.
+void buildPoleTables(PoleTables& tables, int32_t n, int32_t w, int32_t h);
+
 // A task under way: its tables, built once its turn comes, and its sums so far. The work runs
 // down the panorama one row at a time, as a decoder delivers them: each row is turned into
 // running sums over the columns the task touches, so any texel's share of the row costs two
@@ -80,35 +135,32 @@ struct TaskState {
     Table<Lanes> sums;                       // per side face and texel; the footprints while the tables are built
     std::vector<uint32_t> active;            // texels (or edges) begun and not yet finished
     std::vector<Lanes> running, values, columnSums;
-    Table<EdgeStretch> stretches;            // by edges: the texels' edges
-    Table<WideLanes> edgeSums;               // by edges: per texel, the fourth lane its area
-    Table<GridCorner> corners;               // by edges: while the tables are built
-    uint32_t cap = NO_TEXEL;                 // by edges: a texel round the pole takes whole rows
-    float capFrom = 0, capTo = 0;            // its rows
+    const PoleBand* band = nullptr;          // by edges: the band's shared tables
+    bool mirrored = false;                   // by edges: the bottom face, rows counted up from the bottom
+    Table<WideLanes> edgeSums;               // by edges: per turn and texel, the fourth lane its area; the cap last
     std::vector<uint32_t> placed;            // where the counting sort puts each row's next entry
     int32_t nextRow = 0, bottom = -1;        // the next panorama row to take, and the last
 };
 
 // Builds the task's tables into state, whose buffers a finished task may have left: fresh memory
 // costs a page fault every 4 KiB, as much as the arithmetic that fills it.
-void prepareTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n);
+void prepareTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, const SampleTask& task, int32_t n);
 
 // Takes the task's rows up to rowsFinal (or its last), finishing texels into their faces as they end.
-void advanceTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal,
-                 std::array<Picture, FACE_COUNT>& faces);
+void advanceTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, const SampleTask& task, int32_t n,
+                 int32_t rowsFinal, std::array<Picture, FACE_COUNT>& faces);
 
-// The same for a top or bottom face's texels, summed edge by edge (panorama_edges.cpp).
-void prepareEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n);
-void advanceEdgeTask(TaskState& state, const PixelRows& panorama, const SampleTask& task, int32_t n, int32_t rowsFinal, Picture& out);
+// The same for a top or bottom face's band, summed edge by edge (panorama_edges.cpp).
+void prepareEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, const SampleTask& task);
+void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, int32_t n, int32_t rowsFinal, Picture& out);
 
 // Shared by both: the window's pixels of panorama row y into values and its running sums into
 // running, each pixel's fourth lane 1 so that the sums there measure area; the window's own copy
 // where it crosses the panorama's edge.
 void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y);
 
-// The texels' box tables' shared step: the window over columns [first, end) of one turn from
-// reference, or the whole row when they span more; returns its start, counted from reference.
-int32_t windowOver(TaskState& state, double first, double end, int32_t reference, int32_t w);
+// The window of length columns from panorama column start, wrapping round as often as it needs.
+void setWindow(TaskState& state, int32_t start, int32_t length, int32_t w);
 
 // A buffer of count entries, its old contents dropped: one too small is freed before the new one
 // is taken, so growing never holds both.
@@ -117,5 +169,15 @@ void resizeInPlace(Vector& buffer, size_t count)
 {
     if (buffer.capacity() < count)
         buffer = Vector();
+    buffer.resize(count);
+}
+
+// The same with every entry zero, each written once.
+template <typename Vector>
+void zeroedInPlace(Vector& buffer, size_t count)
+{
+    if (buffer.capacity() < count)
+        buffer = Vector();
+    buffer.clear();
     buffer.resize(count);
 }
