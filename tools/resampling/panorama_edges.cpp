@@ -170,7 +170,6 @@ void addShares(TaskState& state, const EdgeStretch& edge, float top, float botto
     const float to = std::min(edge.y1, bottom);
     if (to <= from)
         return;
-    const size_t count = state.band->texels.size();
     const double xFrom = static_cast<double>(edge.x0) + static_cast<double>(from - edge.y0) * edge.slope;
     const double xTo = static_cast<double>(edge.x0) + static_cast<double>(to - edge.y0) * edge.slope;
     const double left = std::max(0.0, std::min(xFrom, xTo));
@@ -187,11 +186,11 @@ void addShares(TaskState& state, const EdgeStretch& edge, float top, float botto
             runningIntegral(state, left + shift, right + shift, share);
             share *= std::abs(static_cast<double>(edge.rowsPerColumn));
         }
-        WideLanes* sums = state.edgeSums.data() + static_cast<size_t>(turn) * count;
+        // A texel's turns lie side by side, so an edge's four shares go to one place.
         if (edge.adds != NO_TEXEL)
-            sums[edge.adds] += share;
+            state.edgeSums[static_cast<size_t>(edge.adds) * TURNS + static_cast<size_t>(turn)] += share;
         if (edge.takes != NO_TEXEL)
-            sums[edge.takes] -= share;
+            state.edgeSums[static_cast<size_t>(edge.takes) * TURNS + static_cast<size_t>(turn)] -= share;
     }
 }
 
@@ -210,7 +209,7 @@ void finishTexels(const TaskState& state, const PoleTables& tables, int32_t n, P
         const TexelMap& map = tables.maps[state.mirrored ? 1 : 0][static_cast<size_t>(turn)];
         for (size_t i = 0; i < count; ++i) {
             const QuarterTexel& texel = band.texels[i];
-            writeTexel(state.edgeSums[static_cast<size_t>(turn) * count + i], map.row + texel.row * map.rowPerRow + texel.column * map.rowPerColumn,
+            writeTexel(state.edgeSums[i * TURNS + static_cast<size_t>(turn)], map.row + texel.row * map.rowPerRow + texel.column * map.rowPerColumn,
                        map.column + texel.row * map.columnPerRow + texel.column * map.columnPerColumn, n, out);
         }
     }
@@ -349,7 +348,7 @@ void prepareEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
     const auto length = static_cast<size_t>(state.windowLength);
     state.running.resize(length + 1);
     state.values.assign(length + 1, Lanes{});
-    state.active.clear();
+    state.activeEdges.clear();
     state.nextRow = state.mirrored ? h - 1 - band.lastRow : band.firstRow;
     state.bottom = state.mirrored ? h - 1 - band.firstRow : band.lastRow;
 }
@@ -365,18 +364,17 @@ void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
         // The row as the top face's: the bottom face's rows are its own mirrored.
         const int32_t row = state.mirrored ? h - 1 - state.nextRow : state.nextRow;
         sumWindowRow(state, panorama, state.nextRow);
-        state.active.insert(state.active.end(), order.begin() + startAt[static_cast<size_t>(row)],
-                            order.begin() + startAt[static_cast<size_t>(row) + 1]);
+        for (uint32_t i = startAt[static_cast<size_t>(row)]; i < startAt[static_cast<size_t>(row) + 1]; ++i)
+            state.activeEdges.push_back(band.stretches[order[i]]);
         const auto top = static_cast<float>(row);
         const auto bottom = static_cast<float>(row + 1);
         size_t kept = 0;
-        for (const uint32_t i : state.active) {
-            const EdgeStretch& edge = band.stretches[i];
+        for (const EdgeStretch& edge : state.activeEdges) {
             addShares(state, edge, top, bottom, quarter);
             if (state.mirrored ? edge.y0 < top : edge.y1 > bottom)
-                state.active[kept++] = i;
+                state.activeEdges[kept++] = edge;
         }
-        state.active.resize(kept);
+        state.activeEdges.resize(kept);
         if (band.holdsCap) {
             const float rows = std::min(tables.capTo, bottom) - top;
             if (rows > 0)

@@ -133,11 +133,12 @@ struct TaskState {
     std::vector<SkyFace> sides;              // the side faces, all sampled together
     Table<WindowEdge> edges;                 // left and right, per side face and face column
     Table<Lanes> sums;                       // per side face and texel; the footprints while the tables are built
-    std::vector<uint32_t> active;            // texels (or edges) begun and not yet finished
+    std::vector<uint32_t> active;            // texels begun and not yet finished
+    std::vector<EdgeStretch> activeEdges;    // by edges: the same, copied, as they are read every row
     std::vector<Lanes> running, values, columnSums;
     const PoleBand* band = nullptr;          // by edges: the band's shared tables
     bool mirrored = false;                   // by edges: the bottom face, rows counted up from the bottom
-    Table<WideLanes> edgeSums;               // by edges: per turn and texel, the fourth lane its area; the cap last
+    Table<WideLanes> edgeSums;               // by edges: per texel and turn, the fourth lane its area; the cap last
     std::vector<uint32_t> placed;            // where the counting sort puts each row's next entry
     int32_t nextRow = 0, bottom = -1;        // the next panorama row to take, and the last
 };
