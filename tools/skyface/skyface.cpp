@@ -5,6 +5,8 @@
 #include "skyface/command_line.h"
 #include "skyface/commands.h"
 
+#include "picture/picture.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -26,6 +28,7 @@ constexpr Command COMMANDS[] = {
 
 int main(int argc, char** argv)
 {
+    keepHeapInLargePages();
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     if (args.empty())
         return usageError("", "no command");
