@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -66,30 +67,56 @@ std::vector<Tap> taps(int32_t n, int32_t size)
     return out;
 }
 
+// count levels, each upper's and lower's mixed with weight fraction on lower, rounded. Mixes of
+// levels stay within [0, 255], so rounding needs no clamp and four go at a time.
+void mixRows(const float* upper, const float* lower, float fraction, size_t count, uint8_t* to)
+{
+    typedef float Float4 __attribute__((vector_size(16)));
+    typedef int32_t Whole4 __attribute__((vector_size(16)));
+    typedef uint8_t Byte4 __attribute__((vector_size(4)));
+    const float keep = 1 - fraction;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Float4 above, below;
+        std::memcpy(&above, upper + i, sizeof above);
+        std::memcpy(&below, lower + i, sizeof below);
+        const Byte4 levels = __builtin_convertvector(__builtin_convertvector(keep * above + fraction * below + 0.5f, Whole4), Byte4);
+        std::memcpy(to + i, &levels, sizeof levels);
+    }
+    for (; i < count; ++i)
+        to[i] = static_cast<uint8_t>(keep * upper[i] + fraction * lower[i] + 0.5f);
+}
+
 }  // namespace
 
 std::array<Picture, FACE_COUNT> enlargedOnCube(const std::array<Picture, FACE_COUNT>& faces, int32_t size)
 {
     const int32_t n = faces[0].width;
     const std::vector<Tap> along = taps(n, size);
+    const size_t outRow = static_cast<size_t>(size) * 3;
     std::array<Picture, FACE_COUNT> out;
-    std::vector<float> row(static_cast<size_t>(n + 2) * 3);
+    // Across first, each ringed row once; then each output row is two of those rows mixed, one
+    // run along the whole row.
+    std::vector<float> wide(static_cast<size_t>(n + 2) * outRow);
     for (int face = 0; face < FACE_COUNT; ++face) {
         const Picture source = ringed(faces, face);
+        for (int32_t y = 0; y < n + 2; ++y) {
+            const uint8_t* from = source.rgb.data() + byteIndex(n + 2, 0, y);
+            float* to = wide.data() + static_cast<size_t>(y) * outRow;
+            for (int32_t x = 0; x < size; ++x, to += 3) {
+                const Tap& across = along[static_cast<size_t>(x)];
+                const uint8_t* left = from + static_cast<size_t>(across.index) * 3;
+                for (size_t c = 0; c < 3; ++c)
+                    to[c] = (1 - across.fraction) * left[c] + across.fraction * left[3 + c];
+            }
+        }
         Picture& enlarged = out[static_cast<size_t>(face)] = makePicture(size, size, 0);
         for (int32_t y = 0; y < size; ++y) {
             const Tap& down = along[static_cast<size_t>(y)];
-            const uint8_t* upper = source.rgb.data() + byteIndex(n + 2, 0, down.index);
-            const uint8_t* lower = upper + static_cast<size_t>(n + 2) * 3;
-            for (size_t i = 0; i < row.size(); ++i)
-                row[i] = (1 - down.fraction) * upper[i] + down.fraction * lower[i];
+            const float* upper = wide.data() + static_cast<size_t>(down.index) * outRow;
+            const float* lower = upper + outRow;
             uint8_t* to = enlarged.rgb.data() + byteIndex(size, 0, y);
-            for (int32_t x = 0; x < size; ++x, to += 3) {
-                const Tap& across = along[static_cast<size_t>(x)];
-                const size_t at = static_cast<size_t>(across.index) * 3;
-                for (size_t c = 0; c < 3; ++c)
-                    to[c] = rounded((1 - across.fraction) * row[at + c] + across.fraction * row[at + 3 + c]);
-            }
+            mixRows(upper, lower, down.fraction, outRow, to);
         }
     }
     return out;
