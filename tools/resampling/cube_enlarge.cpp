@@ -1,8 +1,10 @@
 #include "resampling/cube_enlarge.h"
 
+#include "resampling/parallel.h"
 #include "resampling/pixel_math.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -95,29 +97,31 @@ std::array<Picture, FACE_COUNT> enlargedOnCube(const std::array<Picture, FACE_CO
     const std::vector<Tap> along = taps(n, size);
     const size_t outRow = static_cast<size_t>(size) * 3;
     std::array<Picture, FACE_COUNT> out;
-    // Across first, each ringed row once; then each output row is two of those rows mixed, one
-    // run along the whole row.
-    std::vector<float> wide(static_cast<size_t>(n + 2) * outRow);
-    for (int face = 0; face < FACE_COUNT; ++face) {
-        const Picture source = ringed(faces, face);
-        for (int32_t y = 0; y < n + 2; ++y) {
-            const uint8_t* from = source.rgb.data() + byteIndex(n + 2, 0, y);
-            float* to = wide.data() + static_cast<size_t>(y) * outRow;
-            for (int32_t x = 0; x < size; ++x, to += 3) {
-                const Tap& across = along[static_cast<size_t>(x)];
-                const uint8_t* left = from + static_cast<size_t>(across.index) * 3;
-                for (size_t c = 0; c < 3; ++c)
-                    to[c] = (1 - across.fraction) * left[c] + across.fraction * left[3 + c];
+    std::atomic<int> next{0};
+    runOnCores([&] {
+        // Across first, each ringed row once; then each output row is two of those rows mixed,
+        // one run along the whole row.
+        std::vector<float> wide(static_cast<size_t>(n + 2) * outRow);
+        for (int face; (face = next.fetch_add(1)) < FACE_COUNT;) {
+            const Picture source = ringed(faces, face);
+            for (int32_t y = 0; y < n + 2; ++y) {
+                const uint8_t* from = source.rgb.data() + byteIndex(n + 2, 0, y);
+                float* to = wide.data() + static_cast<size_t>(y) * outRow;
+                for (int32_t x = 0; x < size; ++x, to += 3) {
+                    const Tap& across = along[static_cast<size_t>(x)];
+                    const uint8_t* left = from + static_cast<size_t>(across.index) * 3;
+                    for (size_t c = 0; c < 3; ++c)
+                        to[c] = (1 - across.fraction) * left[c] + across.fraction * left[3 + c];
+                }
             }
+            Picture enlarged = makePicture(size, size, 0);
+            for (int32_t y = 0; y < size; ++y) {
+                const Tap& down = along[static_cast<size_t>(y)];
+                const float* upper = wide.data() + static_cast<size_t>(down.index) * outRow;
+                mixRows(upper, upper + outRow, down.fraction, outRow, enlarged.rgb.data() + byteIndex(size, 0, y));
+            }
+            out[static_cast<size_t>(face)] = std::move(enlarged);
         }
-        Picture& enlarged = out[static_cast<size_t>(face)] = makePicture(size, size, 0);
-        for (int32_t y = 0; y < size; ++y) {
-            const Tap& down = along[static_cast<size_t>(y)];
-            const float* upper = wide.data() + static_cast<size_t>(down.index) * outRow;
-            const float* lower = upper + outRow;
-            uint8_t* to = enlarged.rgb.data() + byteIndex(size, 0, y);
-            mixRows(upper, lower, down.fraction, outRow, to);
-        }
-    }
+    });
     return out;
 }
