@@ -1,5 +1,7 @@
 #include "platform/file_read.h"
 
+#include "platform/fresh_memory.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +15,7 @@ constexpr size_t STEP = size_t{1} << 20;
 
 // Reads until the end or until limit bytes are held; the first step is the reported size plus one
 // byte (to notice growth), so a file of the size it says is read at once.
-FileReadStatus readSteps(std::FILE* file, size_t reported, size_t limit, std::vector<uint8_t>& bytes)
+FileReadStatus readSteps(std::FILE* file, size_t reported, size_t limit, FileBytes& bytes)
 {
     size_t step = reported > 0 ? reported + 1 : STEP;
     for (;;) {
@@ -21,8 +23,10 @@ FileReadStatus readSteps(std::FILE* file, size_t reported, size_t limit, std::ve
         if (used == limit)
             return FileReadStatus::TOO_LARGE;
         step = std::min(step, limit - used);
-        if (bytes.capacity() < used + step)
+        if (bytes.capacity() < used + step) {
             bytes.reserve(std::min(std::max(2 * bytes.capacity(), used + step), limit));
+            mapForFilling(bytes.data() + used, bytes.capacity() - used);
+        }
         bytes.resize(used + step);
         const size_t got = std::fread(bytes.data() + used, 1, step, file);
         bytes.resize(used + got);
@@ -62,6 +66,6 @@ FileRead readWholeFile(const char* path, int64_t maxBytes)
     }
     std::fclose(file);
     if (result.status != FileReadStatus::OK)
-        result.bytes = std::vector<uint8_t>{};
+        result.bytes = FileBytes{};
     return result;
 }

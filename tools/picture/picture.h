@@ -16,12 +16,6 @@ Picture makePicture(int32_t width, int32_t height, uint32_t fillRgb);
 // Reserves room for size bytes about to be filled, mapped at once (in 2 MiB pages where the buffer
 // spans them) rather than by a page fault at the first touch of every 4 KiB.
 void reserveForFilling(std::vector<uint8_t>& bytes, size_t size);
-// The same for any block of memory just allocated, size bytes at data.
-void mapForFilling(void* data, size_t size);
-// For a process that fills tens of MiB once and ends: the heap is kept in 2 MiB pages and
-// reused rather than given back, for every thread, so that a buffer freed and taken again costs
-// nothing and a fresh one a fault a 2 MiB page. Call once, before any thread starts.
-void keepHeapInLargePages();
 // Colours as 0xRRGGBB.
 uint32_t pictureAt(const Picture& picture, int32_t x, int32_t y);
 void setPictureAt(Picture& picture, int32_t x, int32_t y, uint32_t rgb);

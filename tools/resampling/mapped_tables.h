@@ -3,7 +3,7 @@
 // them) as the picture room maps pictures: a fresh 4 KiB page costs a page fault at its first
 // touch, and the tables of a panorama's faces touch thousands in a process that lives a fraction
 // of a second. Internal to the resampling room.
-#include "picture/picture.h"
+#include "platform/fresh_memory.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "skyface/command_line.h"
 #include "skyface/commands.h"
 
-#include "picture/picture.h"
+#include "platform/fresh_memory.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,14 @@
+#pragma once
+// Fresh memory, mapped ahead of its first touch. A page's first touch costs a fault, and on a
+// virtual machine several microseconds a 4 KiB page: a buffer of many MiB about to be filled is
+// mapped at once, in 2 MiB pages where it spans them, rather than a fault at a time.
+#include <cstddef>
+
+// Maps the size bytes at data, just allocated and about to be filled. Only advice: where the
+// system refuses it, the first touches map the memory as before.
+void mapForFilling(void* data, size_t size);
+
+// For a process that fills tens of MiB once and ends: the heap is kept in 2 MiB pages and
+// reused rather than given back, for every thread, so that a buffer freed and taken again costs
+// nothing and a fresh one a fault a 2 MiB page. Call once, before any thread starts.
+void keepHeapInLargePages();
