@@ -7,6 +7,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -70,21 +74,23 @@ std::vector<Tap> taps(int32_t n, int32_t size)
 }
 
 // count levels, each upper's and lower's mixed with weight fraction on lower, rounded. Mixes of
-// levels stay within [0, 255], so rounding needs no clamp and four go at a time.
+// levels stay within [0, 255], so rounding needs no clamp, and sixteen go at a time.
 void mixRows(const float* upper, const float* lower, float fraction, size_t count, uint8_t* to)
 {
-    typedef float Float4 __attribute__((vector_size(16)));
-    typedef int32_t Whole4 __attribute__((vector_size(16)));
-    typedef uint8_t Byte4 __attribute__((vector_size(4)));
     const float keep = 1 - fraction;
     size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        Float4 above, below;
-        std::memcpy(&above, upper + i, sizeof above);
-        std::memcpy(&below, lower + i, sizeof below);
-        const Byte4 levels = __builtin_convertvector(__builtin_convertvector(keep * above + fraction * below + 0.5f, Whole4), Byte4);
-        std::memcpy(to + i, &levels, sizeof levels);
+#ifdef __SSE2__
+    const __m128 keepLanes = _mm_set1_ps(keep), fractionLanes = _mm_set1_ps(fraction), half = _mm_set1_ps(0.5f);
+    const auto mixed = [&](size_t at) {
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(keepLanes, _mm_loadu_ps(upper + at)), _mm_mul_ps(fractionLanes, _mm_loadu_ps(lower + at))), half);
+        return _mm_cvttps_epi32(sum);
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i low = _mm_packs_epi32(mixed(i), mixed(i + 4));
+        const __m128i high = _mm_packs_epi32(mixed(i + 8), mixed(i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(low, high));
     }
+#endif
     for (; i < count; ++i)
         to[i] = static_cast<uint8_t>(keep * upper[i] + fraction * lower[i] + 0.5f);
 }
