@@ -9,6 +9,8 @@
 
 #include "support/picture_writers.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,25 +34,28 @@ struct ProcessRun {
 };
 
 // Runs arguments as a fresh process with its output thrown away; its wall time and peak size.
+// Spawned rather than forked, so that the time is the process's own, not that of copying this
+// one's page tables.
 ProcessRun runProcess(const std::vector<std::string>& arguments)
 {
-    std::fflush(stdout);  // or the child's stream would print it again
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    ProcessRun run;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
+        return run;
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    ProcessRun run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakKib = usage.ru_maxrss;
     // skyface's 1 says only that a seam judgement suggests a change: the import itself was whole.
@@ -116,14 +121,21 @@ int main(int argc, char** argv)
         return 1;
     const fs::path folder = pattern;
     const std::string out = (folder / "out").string();
-    bool written = writeJpeg(photographicPanorama(8192), (folder / "pano8k.jpg").string(), 90) &&
-                   writeJpeg(photographicPanorama(4096), (folder / "pano4k.jpg").string(), 90) &&
-                   writePng(photographicPanorama(512), (folder / "pano512.png").string());
-    fs::create_directories(folder / "faces");
-    const std::array<Picture, FACE_COUNT> faces = photographicFaces(512);
-    for (int face = 0; face < FACE_COUNT; ++face)
-        written = written && writeBmp24(faces[static_cast<size_t>(face)], (folder / "faces" / SKY_FACES[face].fileName).string());
-    if (!written) {
+    // Painted in a child, so that this process stays small: a spawned child counts its parent's
+    // size in its peak until it starts its own program.
+    const pid_t painter = fork();
+    if (painter == 0) {
+        bool written = writeJpeg(photographicPanorama(8192), (folder / "pano8k.jpg").string(), 90) &&
+                       writeJpeg(photographicPanorama(4096), (folder / "pano4k.jpg").string(), 90) &&
+                       writePng(photographicPanorama(512), (folder / "pano512.png").string());
+        fs::create_directories(folder / "faces");
+        const std::array<Picture, FACE_COUNT> faces = photographicFaces(512);
+        for (int face = 0; face < FACE_COUNT; ++face)
+            written = written && writeBmp24(faces[static_cast<size_t>(face)], (folder / "faces" / SKY_FACES[face].fileName).string());
+        std::_Exit(written ? 0 : 1);
+    }
+    int painted = 0;
+    if (painter < 0 || waitpid(painter, &painted, 0) != painter || !WIFEXITED(painted) || WEXITSTATUS(painted) != 0) {
         std::fprintf(stderr, "panorama_process_bench: cannot write the inputs in %s\n", folder.c_str());
         return 1;
     }
