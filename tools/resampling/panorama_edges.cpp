@@ -132,25 +132,37 @@ void orderBy(const PoleBand& band, int32_t h, RowOf rowOf, std::vector<uint32_t>
         order[placed[static_cast<size_t>(rowOf(band.stretches[i]))]++] = i;
 }
 
-// The running sum at window column x, fractions included. (Results come back through a
-// reference: a 32-byte vector returned by value has no settled calling convention without AVX.)
-void runningAt(const TaskState& state, double x, WideLanes& result)
-{
-    const auto k = static_cast<size_t>(x);
-    const double fraction = x - static_cast<double>(k);
-    result = __builtin_convertvector(state.running[k], WideLanes) + fraction * __builtin_convertvector(state.values[k], WideLanes);
-}
+// A stretch of window columns [from, to] as its first and last pixels and how far into each it
+// starts and ends. A quarter turn on, it is the same a whole number of pixels on where the
+// panorama's width is a multiple of four.
+struct ColumnStretch {
+    size_t first, last;
+    double a, b;
+};
 
-// The integral of the running sum over window columns [from, to], from <= to: through pixel k the
-// running sum rises from running[k] by values[k], so a whole pixel adds running[k] + values[k] / 2
-// and a part of one its share of that line. Summed in doubles: an edge's shares are far larger
-// than the texels' sums they are differences of.
-void runningIntegral(const TaskState& state, double from, double to, WideLanes& result)
+ColumnStretch columnStretch(double from, double to)
 {
     const auto first = static_cast<size_t>(from);
     const auto last = static_cast<size_t>(to);
-    const double a = from - static_cast<double>(first);
-    const double b = to - static_cast<double>(last);
+    return {first, last, from - static_cast<double>(first), to - static_cast<double>(last)};
+}
+
+// The running sum at the stretch's start, offset pixels on. (Results come back through a
+// reference: a 32-byte vector returned by value has no settled calling convention without AVX.)
+void runningAt(const TaskState& state, const ColumnStretch& at, size_t offset, WideLanes& result)
+{
+    const size_t k = at.first + offset;
+    result = __builtin_convertvector(state.running[k], WideLanes) + at.a * __builtin_convertvector(state.values[k], WideLanes);
+}
+
+// The integral of the running sum over the stretch, offset pixels on: through pixel k the
+// running sum rises from running[k] by values[k], so a whole pixel adds running[k] + values[k] / 2
+// and a part of one its share of that line. Summed in doubles: an edge's shares are far larger
+// than the texels' sums they are differences of.
+void runningIntegral(const TaskState& state, const ColumnStretch& stretch, size_t offset, WideLanes& result)
+{
+    const size_t first = stretch.first + offset, last = stretch.last + offset;
+    const double a = stretch.a, b = stretch.b;
     const WideLanes firstRunning = __builtin_convertvector(state.running[first], WideLanes);
     const WideLanes firstValue = __builtin_convertvector(state.values[first], WideLanes);
     if (first == last) {
@@ -163,8 +175,9 @@ void runningIntegral(const TaskState& state, double from, double to, WideLanes& 
     result += b * (__builtin_convertvector(state.running[last], WideLanes) + (b / 2) * __builtin_convertvector(state.values[last], WideLanes));
 }
 
-// Every turn's share of the row [top, bottom) of one edge, into the texels either side of it.
-void addShares(TaskState& state, const EdgeStretch& edge, float top, float bottom, double quarter)
+// Every turn's share of the row [top, bottom) of one edge, into the texels either side of it;
+// quarterPixels is a quarter turn where that is a whole number of pixels, else 0.
+void addShares(TaskState& state, const EdgeStretch& edge, float top, float bottom, double quarter, size_t quarterPixels)
 {
     const float from = std::max(edge.y0, top);
     const float to = std::min(edge.y1, bottom);
@@ -174,23 +187,34 @@ void addShares(TaskState& state, const EdgeStretch& edge, float top, float botto
     const double xTo = static_cast<double>(edge.x0) + static_cast<double>(to - edge.y0) * edge.slope;
     const double left = std::max(0.0, std::min(xFrom, xTo));
     const double right = std::max(0.0, std::max(xFrom, xTo));
+    // An upright edge's share is the running sum at its middle times its rows; a sloping one's
+    // the integral over the columns it crosses times rowsPerColumn, as along it the rows pass at
+    // rowsPerColumn a column.
+    const bool upright = edge.rowsPerColumn == 0;
+    const double weight = upright ? static_cast<double>(to - from) : std::abs(static_cast<double>(edge.rowsPerColumn));
+    const auto stretchAt = [&](double shift) {
+        return upright ? columnStretch((left + right) / 2 + shift, 0) : columnStretch(left + shift, right + shift);
+    };
+    ColumnStretch stretch = stretchAt(0);
+    WideLanes* adds = edge.adds != NO_TEXEL ? state.edgeSums.data() + static_cast<size_t>(edge.adds) * TURNS : nullptr;
+    WideLanes* takes = edge.takes != NO_TEXEL ? state.edgeSums.data() + static_cast<size_t>(edge.takes) * TURNS : nullptr;
     for (int32_t turn = 0; turn < TURNS; ++turn) {
-        const double shift = turn * quarter;
-        WideLanes share;
-        if (edge.rowsPerColumn == 0) {
-            runningAt(state, (left + right) / 2 + shift, share);
-            share *= static_cast<double>(to - from);
-        } else {
-            // Along the edge the rows pass at rowsPerColumn a column, so its integral over the
-            // rows is that over the columns it crosses, times rowsPerColumn.
-            runningIntegral(state, left + shift, right + shift, share);
-            share *= std::abs(static_cast<double>(edge.rowsPerColumn));
+        size_t offset = static_cast<size_t>(turn) * quarterPixels;
+        if (quarterPixels == 0 && turn > 0) {
+            stretch = stretchAt(turn * quarter);
+            offset = 0;
         }
+        WideLanes share;
+        if (upright)
+            runningAt(state, stretch, offset, share);
+        else
+            runningIntegral(state, stretch, offset, share);
+        share *= weight;
         // A texel's turns lie side by side, so an edge's four shares go to one place.
-        if (edge.adds != NO_TEXEL)
-            state.edgeSums[static_cast<size_t>(edge.adds) * TURNS + static_cast<size_t>(turn)] += share;
-        if (edge.takes != NO_TEXEL)
-            state.edgeSums[static_cast<size_t>(edge.takes) * TURNS + static_cast<size_t>(turn)] -= share;
+        if (adds != nullptr)
+            adds[turn] += share;
+        if (takes != nullptr)
+            takes[turn] -= share;
     }
 }
 
@@ -358,6 +382,7 @@ void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
     const PoleBand& band = *state.band;
     const int32_t h = panorama.height;
     const double quarter = panorama.width / 4.0;
+    const size_t quarterPixels = panorama.width % 4 == 0 ? static_cast<size_t>(panorama.width / 4) : 0;
     const std::vector<uint32_t>& startAt = state.mirrored ? band.lastAt : band.firstAt;
     const std::vector<uint32_t>& order = state.mirrored ? band.byLastRow : band.byFirstRow;
     for (; state.nextRow <= state.bottom && state.nextRow < rowsFinal; ++state.nextRow) {
@@ -370,7 +395,7 @@ void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
         const auto bottom = static_cast<float>(row + 1);
         size_t kept = 0;
         for (const EdgeStretch& edge : state.activeEdges) {
-            addShares(state, edge, top, bottom, quarter);
+            addShares(state, edge, top, bottom, quarter, quarterPixels);
             if (state.mirrored ? edge.y0 < top : edge.y1 > bottom)
                 state.activeEdges[kept++] = edge;
         }
