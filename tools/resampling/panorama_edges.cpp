@@ -23,9 +23,6 @@ namespace {
 // at its middle times its rows, as 1 / slope would be far too large to carry.
 constexpr float UPRIGHT_SLOPE = 1e-3f;
 
-// A pole face's grid comes back to itself after each quarter turn.
-constexpr int32_t TURNS = 4;
-
 // The part of a face (a square two half widths a side, area 4) within radius of its centre.
 double areaWithin(double radius)
 {
@@ -196,9 +193,9 @@ void addShares(TaskState& state, const EdgeStretch& edge, float top, float botto
         return upright ? columnStretch((left + right) / 2 + shift, 0) : columnStretch(left + shift, right + shift);
     };
     ColumnStretch stretch = stretchAt(0);
-    WideLanes* adds = edge.adds != NO_TEXEL ? state.edgeSums.data() + static_cast<size_t>(edge.adds) * TURNS : nullptr;
-    WideLanes* takes = edge.takes != NO_TEXEL ? state.edgeSums.data() + static_cast<size_t>(edge.takes) * TURNS : nullptr;
-    for (int32_t turn = 0; turn < TURNS; ++turn) {
+    WideLanes* adds = edge.adds != NO_TEXEL ? state.edgeSums.data() + static_cast<size_t>(edge.adds) * POLE_TURNS : nullptr;
+    WideLanes* takes = edge.takes != NO_TEXEL ? state.edgeSums.data() + static_cast<size_t>(edge.takes) * POLE_TURNS : nullptr;
+    for (int32_t turn = 0; turn < POLE_TURNS; ++turn) {
         size_t offset = static_cast<size_t>(turn) * quarterPixels;
         if (quarterPixels == 0 && turn > 0) {
             stretch = stretchAt(turn * quarter);
@@ -229,16 +226,16 @@ void finishTexels(const TaskState& state, const PoleTables& tables, int32_t n, P
 {
     const PoleBand& band = *state.band;
     const size_t count = band.texels.size();
-    for (int32_t turn = 0; turn < TURNS; ++turn) {
+    for (int32_t turn = 0; turn < POLE_TURNS; ++turn) {
         const TexelMap& map = tables.maps[state.mirrored ? 1 : 0][static_cast<size_t>(turn)];
         for (size_t i = 0; i < count; ++i) {
             const QuarterTexel& texel = band.texels[i];
-            writeTexel(state.edgeSums[i * TURNS + static_cast<size_t>(turn)], map.row + texel.row * map.rowPerRow + texel.column * map.rowPerColumn,
+            writeTexel(state.edgeSums[i * POLE_TURNS + static_cast<size_t>(turn)], map.row + texel.row * map.rowPerRow + texel.column * map.rowPerColumn,
                        map.column + texel.row * map.columnPerRow + texel.column * map.columnPerColumn, n, out);
         }
     }
     if (band.holdsCap)
-        writeTexel(state.edgeSums[TURNS * count], n / 2, n / 2, n, out);
+        writeTexel(state.edgeSums[POLE_TURNS * count], n / 2, n / 2, n, out);
 }
 
 }  // namespace
@@ -356,7 +353,7 @@ void buildPoleTables(PoleTables& tables, int32_t n, int32_t w, int32_t h)
 
     for (const bool bottom : {false, true}) {
         const FaceFrame to = faceFrame(poleFace(bottom));
-        for (int32_t turn = 0; turn < TURNS; ++turn)
+        for (int32_t turn = 0; turn < POLE_TURNS; ++turn)
             tables.maps[bottom ? 1 : 0][static_cast<size_t>(turn)] = texelMap(top, to, n, turn, bottom);
     }
 }
@@ -368,7 +365,7 @@ void prepareEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
     state.band = &band;
     state.mirrored = faceCentre(faceFrame(task.face)).y < 0;
     setWindow(state, tables.windowStart, tables.windowLength, panorama.width);
-    zeroedInPlace(state.edgeSums, band.texels.size() * TURNS + 1);
+    zeroedInPlace(state.edgeSums, band.texels.size() * POLE_TURNS + 1);
     const auto length = static_cast<size_t>(state.windowLength);
     state.running.resize(length + 1);
     state.values.assign(length + 1, Lanes{});
@@ -403,7 +400,7 @@ void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
         if (band.holdsCap) {
             const float rows = std::min(tables.capTo, bottom) - top;
             if (rows > 0)
-                state.edgeSums[band.texels.size() * TURNS] +=
+                state.edgeSums[band.texels.size() * POLE_TURNS] +=
                     static_cast<double>(rows) * __builtin_convertvector(state.running[static_cast<size_t>(panorama.width)], WideLanes);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
-// One piece of sampling a panorama into faces: a block of one face's texels, its tables built from
-// the texels' footprints once its turn comes, then the panorama's rows summed into its texels as
-// they arrive, top first. A side face's texels take boxes (their columns are meridians and their
+// One piece of sampling a panorama into faces: a band of texels, its tables built from the texels'
+// footprints once its turn comes, then the panorama's rows summed into its texels as they arrive,
+// top first. A side face's texels take boxes (their columns are meridians and their
 // rows nearly parallels); a texel of the top or bottom face lies tilted on the panorama, so it
 // takes its exact quadrilateral, summed edge by edge. Internal to the resampling room.
 #include "picture/picture.h"
@@ -32,8 +32,12 @@ struct SampleTask {
 // counts, so that each band's rows are a stretch of latitude.
 inline constexpr int32_t POLE_BANDS = 4;
 
-// The band of the texel of a top or bottom face n texels a side whose centre lies radius from
-// the face's centre, in half face widths (the pole is at 0, a corner at sqrt(2)).
+// A top or bottom face's texel grid comes back to itself after each quarter turn about the
+// vertical.
+inline constexpr int32_t POLE_TURNS = 4;
+
+// The band of a top or bottom face's texel whose centre lies radius from the face's centre, in
+// half face widths (the pole is at 0, a corner at sqrt(2)).
 int32_t poleBandAt(double radius);
 
 // How high the middle of a band lies, as the sine of its latitude: for ordering the pieces.
@@ -109,7 +113,7 @@ struct PoleTables {
     int32_t windowStart = 0;   // the panorama column of window column 0
     int32_t windowLength = 0;  // the quarter's columns and three quarter turns more, at least a turn
     std::array<PoleBand, POLE_BANDS> bands;
-    std::array<std::array<TexelMap, 4>, 2> maps;  // per face, top then bottom, and turn
+    std::array<std::array<TexelMap, POLE_TURNS>, 2> maps;  // per face, top then bottom, and turn
     float capTo = 0;
     bool hasCap = false;
 };
@@ -134,7 +138,7 @@ struct TaskState {
     Table<WindowEdge> edges;                 // left and right, per side face and face column
     Table<Lanes> sums;                       // per side face and texel; the footprints while the tables are built
     std::vector<uint32_t> active;            // texels begun and not yet finished
-    std::vector<EdgeStretch> activeEdges;    // by edges: the same, copied, as they are read every row
+    std::vector<EdgeStretch> activeEdges;    // by edges: the edges begun and not yet finished, copied, as they are read every row
     std::vector<Lanes> running, values, columnSums;
     const PoleBand* band = nullptr;          // by edges: the band's shared tables
     bool mirrored = false;                   // by edges: the bottom face, rows counted up from the bottom
