@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#include <vector>
 
 namespace {
 
@@ -73,7 +72,7 @@ std::vector<Tap> taps(int32_t n, int32_t size)
     return out;
 }
 
-// count levels, each upper's and lower's mixed with weight fraction on lower, rounded. Mixes of
+// The count levels of upper and lower mixed, fraction of each from lower, and rounded. Mixes of
 // levels stay within [0, 255], so rounding needs no clamp, and sixteen go at a time.
 void mixRows(const float* upper, const float* lower, float fraction, size_t count, uint8_t* to)
 {
