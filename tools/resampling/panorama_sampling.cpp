@@ -59,18 +59,18 @@ int32_t sampledSize(int32_t width, int32_t size)
     return std::clamp(width / 4, 1, size);
 }
 
-// Tasks under way at once: enough for one thread to follow a decoder through the rows that the
-// bands of a face and its neighbours share; few, as each holds a few MiB.
-constexpr int MOST_TASKS_UNDER_WAY = 3;
+// Tasks under way at once: enough for one thread to follow a decoder through the rows that two
+// neighbouring bands share; few, as each holds a few MiB.
+constexpr int MOST_TASKS_UNDER_WAY = 2;
 
 // Faces in pieces, so the threads share them evenly and a piece can be done before the decoder
 // reaches the rows of the next: the four side faces together (one face turned about the vertical,
-// so they share their tables) in eight bands of rows; the top and bottom faces in rings round
-// their poles, each ring a stretch of rows, all four turns of the face at once. Ordered by where
-// their rows lie, top first.
+// so they share their tables) in four bands of rows, few as neighbouring bands' rows overlap and
+// each band sums its own; the top and bottom faces in rings round their poles, each ring a
+// stretch of rows, all four turns of the face at once. Ordered by where their rows lie, top first.
 std::vector<SampleTask> tasksInRowOrder(int32_t size)
 {
-    constexpr int32_t SIDE_BANDS = 8;
+    constexpr int32_t SIDE_BANDS = 4;
     std::vector<std::pair<double, SampleTask>> ordered;
     bool sidesPlaced = false;
     for (int face = 0; face < FACE_COUNT; ++face) {
