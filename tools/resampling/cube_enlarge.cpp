@@ -107,14 +107,16 @@ std::array<Picture, FACE_COUNT> enlargedOnCube(const std::array<Picture, FACE_CO
         // Across first, each ringed row once; then each output row is two of those rows mixed,
         // one run along the whole row.
         std::vector<float> wide(static_cast<size_t>(n + 2) * outRow);
+        std::vector<float> levels(static_cast<size_t>(n + 2) * 3);
         for (int face; (face = next.fetch_add(1)) < FACE_COUNT;) {
             const Picture source = ringed(faces, face);
             for (int32_t y = 0; y < n + 2; ++y) {
-                const uint8_t* from = source.rgb.data() + byteIndex(n + 2, 0, y);
+                // The row's levels as floats once, not twice for every output pixel.
+                std::copy_n(source.rgb.data() + byteIndex(n + 2, 0, y), levels.size(), levels.begin());
                 float* to = wide.data() + static_cast<size_t>(y) * outRow;
                 for (int32_t x = 0; x < size; ++x, to += 3) {
                     const Tap& across = along[static_cast<size_t>(x)];
-                    const uint8_t* left = from + static_cast<size_t>(across.index) * 3;
+                    const float* left = levels.data() + static_cast<size_t>(across.index) * 3;
                     for (size_t c = 0; c < 3; ++c)
                         to[c] = (1 - across.fraction) * left[c] + across.fraction * left[3 + c];
                 }
