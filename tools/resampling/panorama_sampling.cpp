@@ -65,12 +65,13 @@ constexpr int MOST_TASKS_UNDER_WAY = 2;
 
 // Faces in pieces, so the threads share them evenly and a piece can be done before the decoder
 // reaches the rows of the next: the four side faces together (one face turned about the vertical,
-// so they share their tables) in four bands of rows, few as neighbouring bands' rows overlap and
-// each band sums its own; the top and bottom faces in rings round their poles, each ring a
+// so they share their tables) in up to four bands of rows, few as neighbouring bands' rows
+// overlap and each band sums its own; the top and bottom faces in rings round their poles, each ring a
 // stretch of rows, all four turns of the face at once. Ordered by where their rows lie, top first.
 std::vector<SampleTask> tasksInRowOrder(int32_t size)
 {
-    constexpr int32_t SIDE_BANDS = 4;
+    // Bands of at least 128 texel rows: smaller ones cost more to set up than sharing them saves.
+    const int32_t sideBands = std::clamp(size / 128, 1, 4);
     std::vector<std::pair<double, SampleTask>> ordered;
     bool sidesPlaced = false;
     for (int face = 0; face < FACE_COUNT; ++face) {
@@ -81,8 +82,8 @@ std::vector<SampleTask> tasksInRowOrder(int32_t size)
                 ordered.push_back({top ? -poleBandHeight(band) : poleBandHeight(band), {static_cast<SkyFace>(face), 0, 0, band}});
         } else if (!sidesPlaced) {
             sidesPlaced = true;
-            for (int32_t band = 0; band < SIDE_BANDS; ++band) {
-                const SampleTask task{static_cast<SkyFace>(face), size * band / SIDE_BANDS, size * (band + 1) / SIDE_BANDS, -1};
+            for (int32_t band = 0; band < sideBands; ++band) {
+                const SampleTask task{static_cast<SkyFace>(face), size * band / sideBands, size * (band + 1) / sideBands, -1};
                 const Vec3 d = frame.origin + 0.5 * frame.sAxis + (1 - (task.firstRow + task.endRow) / (2.0 * size)) * frame.tAxis;
                 ordered.push_back({-d.y / std::sqrt(dot(d, d)), task});
             }
