@@ -131,8 +131,8 @@ struct TaskState {
     int32_t windowLength = 0;  // columns from startColumn, wrapping
     int32_t startColumn = 0;
     std::vector<uint8_t> windowPixels;       // the window's pixels in one run, where it crosses the edge
-    std::vector<uint32_t> firstAt;           // per panorama row, where its first texels (or edges) start in byFirstRow
-    Table<uint32_t> byFirstRow;              // the texels (or edges) in the order their first row comes
+    std::vector<uint32_t> firstAt;           // per panorama row, where the side texels it is first for start in byFirstRow
+    Table<uint32_t> byFirstRow;              // the side texels in the order their first row comes
     Table<TexelRows> texels;
     std::vector<SkyFace> sides;              // the side faces, all sampled together
     Table<WindowEdge> edges;                 // left and right, per side face and face column
