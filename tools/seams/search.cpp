@@ -26,20 +26,35 @@ size_t sidePlace(SkyFace face)
 }
 
 // Each edge's seam for every file and orientation its faces can take in the search, looked up
-// once from the edge costs: the search then adds the same figures in the same order as it would
-// asking edge by edge, so every sum and every choice comes out the same to the last bit. Top and
-// bottom touch no common edge, so each can be turned on its own over the same side arrangement.
+// once from the edge costs. Top and bottom touch no common edge, so each can be turned on its own
+// over the same side arrangement. The search turns the first side place fastest, so each table
+// lists the edges that touch that place last: the sum of the others is then taken once for eight
+// of its turns, and every arrangement's sum is still added up in the one table order.
 struct SeamTables {
     struct SideEdge {
         size_t place[2];  // the two side faces, as in the edge
         std::array<double, 4 * ORIENTATIONS * 4 * ORIENTATIONS> seam;  // by file and turn of each
+
+        double at(const size_t file[4], const int32_t turn[4]) const
+        {
+            const size_t a = place[0], b = place[1];
+            return seam[((file[a] * ORIENTATIONS + static_cast<size_t>(turn[a])) * 4 + file[b]) * ORIENTATIONS +
+                        static_cast<size_t>(turn[b])];
+        }
     };
     struct CapEdge {
         size_t place;  // the side face it shares with top or bottom
         std::array<double, 4 * ORIENTATIONS * ORIENTATIONS> seam;  // by its file and turn, then the cap's turn
+
+        const double* byCapTurn(const size_t file[4], const int32_t turn[4]) const
+        {
+            return seam.data() + (file[place] * ORIENTATIONS + static_cast<size_t>(turn[place])) * ORIENTATIONS;
+        }
     };
     std::vector<SideEdge> sides;
     std::vector<CapEdge> top, bottom;
+    // Where the edges touching the first place begin in each table.
+    size_t sidesTouchingFirst = 0, topTouchingFirst = 0, bottomTouchingFirst = 0;
 };
 
 SeamTables seamTables(const EdgeCosts& costs)
@@ -83,21 +98,39 @@ SeamTables seamTables(const EdgeCosts& costs)
                     capEdge.seam[at++] = seam();
                 }
     }
+    const auto touchingFirstLast = [](auto& edges, auto touchesFirst) {
+        return static_cast<size_t>(
+            std::stable_partition(edges.begin(), edges.end(), [&](const auto& edge) { return !touchesFirst(edge); }) -
+            edges.begin());
+    };
+    tables.sidesTouchingFirst =
+        touchingFirstLast(tables.sides, [](const SeamTables::SideEdge& edge) { return edge.place[0] == 0 || edge.place[1] == 0; });
+    tables.topTouchingFirst = touchingFirstLast(tables.top, [](const SeamTables::CapEdge& edge) { return edge.place == 0; });
+    tables.bottomTouchingFirst = touchingFirstLast(tables.bottom, [](const SeamTables::CapEdge& edge) { return edge.place == 0; });
     return tables;
 }
 
-// Each cap orientation's sum of seams along the cap's edges, the side files and turns by place.
-// Summed in a local array, which the compiler keeps in registers.
-std::array<double, ORIENTATIONS> capSums(const std::vector<SeamTables::CapEdge>& edges, const size_t file[4],
-                                         const int32_t turn[4])
+using CapSums = std::array<double, ORIENTATIONS>;
+
+// Each cap orientation's sum of seams along the cap's edges [from, to), added to the sums given,
+// the side files and turns by place. Summed in a local array, which the compiler keeps in registers.
+CapSums capSums(CapSums sums, const std::vector<SeamTables::CapEdge>& edges, size_t from, size_t to, const size_t file[4],
+                const int32_t turn[4])
 {
-    std::array<double, ORIENTATIONS> sums{};
-    for (const SeamTables::CapEdge& edge : edges) {
-        const double* seams = edge.seam.data() + (file[edge.place] * ORIENTATIONS + static_cast<size_t>(turn[edge.place])) * ORIENTATIONS;
+    for (size_t e = from; e < to; ++e) {
+        const double* seams = edges[e].byCapTurn(file, turn);
         for (size_t o = 0; o < ORIENTATIONS; ++o)
             sums[o] += seams[o];
     }
     return sums;
+}
+
+double sideSums(double sum, const std::vector<SeamTables::SideEdge>& edges, size_t from, size_t to, const size_t file[4],
+                const int32_t turn[4])
+{
+    for (size_t e = from; e < to; ++e)
+        sum += edges[e].at(file, turn);
+    return sum;
 }
 
 // The orientation of top or bottom that is best among its seven changes, the first on a tie (as
@@ -110,9 +143,10 @@ int32_t bestChange(const double* sums)
 }
 
 // Top and bottom are each best on its own: as it is, or the best of its seven changes. The trial
-// keeps each count's lowest sum, with the changes to top and bottom counted in.
-void keepLowest(BestTable& best, const Arrangement& trial, const Kept& kept, int32_t moved, int32_t turned,
-                double sideSum, const double* topSum, const double* bottomSum)
+// (the side files placed, turned as given) keeps each count's lowest sum, with the changes to top
+// and bottom counted in.
+void keepLowest(BestTable& best, const Arrangement& trial, const int32_t turn[4], const Kept& kept, int32_t moved,
+                int32_t turned, double sideSum, const double* topSum, const double* bottomSum)
 {
     const int32_t top[2] = {0, bestChange(topSum)};
     const int32_t bottom[2] = {0, bestChange(bottomSum)};
@@ -123,40 +157,40 @@ void keepLowest(BestTable& best, const Arrangement& trial, const Kept& kept, int
             if (sum < slot.sum) {
                 slot.sum = sum;
                 slot.arrangement = trial;
+                for (size_t i = 0; i < 4; ++i)
+                    slot.arrangement.orientation[faceSlot(SIDE_FACES[i])] = orientationAt(turn[i]);
                 slot.arrangement.orientation[FACE_UP] = orientationAt(top[topChanged]);
                 slot.arrangement.orientation[FACE_DOWN] = orientationAt(bottom[bottomChanged]);
             }
         }
 }
 
-// The side files in the trial's order (file, by place), in every orientation each, with top and
-// bottom in each of theirs.
-void tryOrientations(const SeamTables& tables, const Kept& kept, const size_t file[4], Arrangement& trial,
+// The side files in the trial's order (file, by place), in every orientation each, the first
+// place turning fastest, with top and bottom in each of theirs. A kept file stays as it is.
+// Flattened: the sums in the inner loop stay in registers only when everything is inlined.
+[[gnu::flatten]] void tryOrientations(const SeamTables& tables, const Kept& kept, const size_t file[4], const Arrangement& trial,
                      int32_t moved, BestTable& best)
 {
-    for (int32_t code = 0; code < ORIENTATIONS * ORIENTATIONS * ORIENTATIONS * ORIENTATIONS; ++code) {
-        int32_t turned = 0;
-        bool keeps = true;
-        int32_t turn[4];
-        for (size_t i = 0, rest = static_cast<size_t>(code); i < 4; ++i, rest /= ORIENTATIONS) {
-            turn[i] = static_cast<int32_t>(rest % ORIENTATIONS);
-            turned += turn[i] != 0 ? 1 : 0;
-            keeps = keeps && (turn[i] == 0 || !kept[faceSlot(SIDE_FACES[i])]);
-        }
-        if (!keeps)
-            continue;
-        double sideSum = 0;
-        for (const SeamTables::SideEdge& edge : tables.sides) {
-            const size_t a = edge.place[0], b = edge.place[1];
-            sideSum += edge.seam[((file[a] * ORIENTATIONS + static_cast<size_t>(turn[a])) * 4 + file[b]) * ORIENTATIONS +
-                                 static_cast<size_t>(turn[b])];
-        }
-        const std::array<double, ORIENTATIONS> topSum = capSums(tables.top, file, turn);
-        const std::array<double, ORIENTATIONS> bottomSum = capSums(tables.bottom, file, turn);
-        for (size_t i = 0; i < 4; ++i)
-            trial.orientation[faceSlot(SIDE_FACES[i])] = orientationAt(turn[i]);
-        keepLowest(best, trial, kept, moved, turned, sideSum, topSum.data(), bottomSum.data());
-    }
+    int32_t turns[4];
+    for (size_t i = 0; i < 4; ++i)
+        turns[i] = kept[faceSlot(SIDE_FACES[i])] ? 1 : ORIENTATIONS;
+    int32_t turn[4] = {};
+    for (turn[3] = 0; turn[3] < turns[3]; ++turn[3])
+        for (turn[2] = 0; turn[2] < turns[2]; ++turn[2])
+            for (turn[1] = 0; turn[1] < turns[1]; ++turn[1]) {
+                const int32_t turnedElsewhere = (turn[1] != 0 ? 1 : 0) + (turn[2] != 0 ? 1 : 0) + (turn[3] != 0 ? 1 : 0);
+                const double sidesElsewhere = sideSums(0, tables.sides, 0, tables.sidesTouchingFirst, file, turn);
+                const CapSums topElsewhere = capSums({}, tables.top, 0, tables.topTouchingFirst, file, turn);
+                const CapSums bottomElsewhere = capSums({}, tables.bottom, 0, tables.bottomTouchingFirst, file, turn);
+                for (turn[0] = 0; turn[0] < turns[0]; ++turn[0]) {
+                    const double sideSum = sideSums(sidesElsewhere, tables.sides, tables.sidesTouchingFirst, tables.sides.size(), file, turn);
+                    const CapSums topSum = capSums(topElsewhere, tables.top, tables.topTouchingFirst, tables.top.size(), file, turn);
+                    const CapSums bottomSum =
+                        capSums(bottomElsewhere, tables.bottom, tables.bottomTouchingFirst, tables.bottom.size(), file, turn);
+                    keepLowest(best, trial, turn, kept, moved, turnedElsewhere + (turn[0] != 0 ? 1 : 0), sideSum,
+                               topSum.data(), bottomSum.data());
+                }
+            }
 }
 
 // The fewest changes, and of those the fewest moves, that join about as well as the best of all.
