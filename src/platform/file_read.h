@@ -1,9 +1,9 @@
 #pragma once
 // Reading a whole file into memory, up to a cap, for decoders that parse bytes in memory: the
 // viewer's BMP loader and skyface's picture reader. What the bytes mean is the caller's business.
+#include "platform/fresh_memory.h"
+
 #include <cstdint>
-#include <memory>
-#include <utility>
 #include <vector>
 
 enum class FileReadStatus {
@@ -14,26 +14,7 @@ enum class FileReadStatus {
     OUT_OF_MEMORY,
 };
 
-// Room that a read fills at once is left unwritten until then: a plain vector writes zeros over
-// every byte first, a second pass over a file of many MiB.
-template <typename T>
-struct UnfilledAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UnfilledAllocator<U>;
-    };
-    template <typename U>
-    void construct(U* at) noexcept
-    {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args)
-    {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
-
+// Room a read fills at once is not zeroed first.
 using FileBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
 
 struct FileRead {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <span>
 #include <vector>
 
 struct ExrFixture {
@@ -96,7 +97,7 @@ inline std::vector<uint8_t> encodeExr(const ExrFixture& fixture)
 
 // A WebP of packed RGB (3 bytes a pixel) or RGBA (4); quality is ignored when lossless. Empty if
 // libwebp refused.
-inline std::vector<uint8_t> encodeWebp(const std::vector<uint8_t>& pixels, int32_t width, int32_t height, bool alpha,
+inline std::vector<uint8_t> encodeWebp(std::span<const uint8_t> pixels, int32_t width, int32_t height, bool alpha,
                                        bool lossless, float quality = 90.0f)
 {
     const int stride = width * (alpha ? 4 : 3);

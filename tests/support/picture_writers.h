@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <span>
 #include <vector>
 
 struct PngFixture {
@@ -145,7 +146,7 @@ struct JpegWriteErrors {
 // The libjpeg calls under setjmp; every object with a destructor lives in the caller. Set up as
 // TurboJPEG's compressor does (CMYK stored as YCCK, the fast DCT below quality 96 unless asked),
 // so the files stay those the tests were written with.
-inline bool compressJpeg(jpeg_compress_struct& info, JpegWriteErrors& errors, const std::vector<uint8_t>& pixels,
+inline bool compressJpeg(jpeg_compress_struct& info, JpegWriteErrors& errors, std::span<const uint8_t> pixels,
                          int32_t width, int32_t height, J_COLOR_SPACE space, JpegSampling sampling, int quality,
                          bool progressive, bool accurateDct, unsigned char*& jpeg, unsigned long& size)
 {
@@ -184,7 +185,7 @@ inline bool compressJpeg(jpeg_compress_struct& info, JpegWriteErrors& errors, co
 
 // A JPEG from packed pixels: RGB (JCS_RGB), grey (JCS_GRAYSCALE) or CMYK (JCS_CMYK). Empty if
 // libjpeg refused.
-inline std::vector<uint8_t> encodeJpeg(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+inline std::vector<uint8_t> encodeJpeg(std::span<const uint8_t> pixels, int32_t width, int32_t height,
                                        J_COLOR_SPACE space, JpegSampling sampling = JpegSampling::FULL, int quality = 95,
                                        bool progressive = false, bool accurateDct = false)
 {

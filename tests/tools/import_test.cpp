@@ -257,7 +257,7 @@ TEST(Resample, TheEightOrientationsAreDistinctPermutationsUndoneByTheirInverse)
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 3; ++x)
             setPictureAt(picture, x, y, static_cast<uint32_t>(y * 3 + x + 1));
-    std::vector<std::vector<uint8_t>> seen;
+    std::vector<PictureBytes> seen;
     std::vector<std::string> names;
     for (int bits = 0; bits < 8; ++bits) {
         const Orientation o = orientationAt(bits);

@@ -163,7 +163,8 @@ bool decodeJpeg(jpeg_decompress_struct& info, JpegErrors& errors, const uint8_t*
     bool cmyk = false;
     if (!startJpeg(info, options, result, cmyk))
         return false;
-    result.picture = makePicture(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height), 0);
+    // Every row is written below; a decode that stops short drops the picture.
+    result.picture = unfilledPicture(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height));
     const size_t width = info.output_width;
     cmykRow.resize(cmyk ? width * 4 : 0);
     const auto tell = [&](JDIMENSION rowsFinal) {

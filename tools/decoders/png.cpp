@@ -102,7 +102,9 @@ bool decodePng(png_structp png, png_infop info, const ReadOptions& options, Pict
         png_get_rowbytes(png, info) != size_t{width} * 3)
         png_error(png, "unexpected row layout");
 
-    result.picture = makePicture(static_cast<int32_t>(width), static_cast<int32_t>(height), 0);
+    // Every row is written below, by the last pass at least; a decode that stops short drops the
+    // picture.
+    result.picture = unfilledPicture(static_cast<int32_t>(width), static_cast<int32_t>(height));
     rows.resize(height);
     for (size_t y = 0; y < height; ++y)
         rows[y] = result.picture.rgb.data() + y * size_t{width} * 3;

@@ -1,7 +1,5 @@
 #include "picture/picture.h"
 
-#include "platform/fresh_memory.h"
-
 #include <algorithm>
 #include <cstddef>
 
@@ -14,13 +12,7 @@ size_t pixelIndex(const Picture& picture, int32_t x, int32_t y)
 
 }  // namespace
 
-void reserveForFilling(std::vector<uint8_t>& bytes, size_t size)
-{
-    bytes.reserve(size);
-    mapForFilling(bytes.data(), size);
-}
-
-Picture makePicture(int32_t width, int32_t height, uint32_t fillRgb)
+Picture unfilledPicture(int32_t width, int32_t height)
 {
     Picture picture;
     picture.width = width;
@@ -28,7 +20,14 @@ Picture makePicture(int32_t width, int32_t height, uint32_t fillRgb)
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
     reserveForFilling(picture.rgb, size);
     picture.rgb.resize(size);
-    // resize has zeroed it already: black needs no second pass over a picture of many MiB.
+    return picture;
+}
+
+Picture makePicture(int32_t width, int32_t height, uint32_t fillRgb)
+{
+    Picture picture = unfilledPicture(width, height);
+    if (fillRgb == 0)
+        std::fill(picture.rgb.begin(), picture.rgb.end(), uint8_t{0});
     for (size_t i = 0; fillRgb != 0 && i < picture.rgb.size(); i += 3) {
         picture.rgb[i] = static_cast<uint8_t>(fillRgb >> 16);
         picture.rgb[i + 1] = static_cast<uint8_t>(fillRgb >> 8);

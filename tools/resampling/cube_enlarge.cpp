@@ -121,7 +121,7 @@ std::array<Picture, FACE_COUNT> enlargedOnCube(const std::array<Picture, FACE_CO
                         to[c] = (1 - across.fraction) * left[c] + across.fraction * left[3 + c];
                 }
             }
-            Picture enlarged = makePicture(size, size, 0);
+            Picture enlarged = unfilledPicture(size, size);  // every row is mixed below
             for (int32_t y = 0; y < size; ++y) {
                 const Tap& down = along[static_cast<size_t>(y)];
                 const float* upper = wide.data() + static_cast<size_t>(down.index) * outRow;

@@ -197,7 +197,7 @@ PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t si
     sampling->wantedSize = size;
     sampling->size = sampledSize(panorama.width, size);
     for (Picture& face : sampling->faces)
-        face = makePicture(sampling->size, sampling->size, 0);
+        face = unfilledPicture(sampling->size, sampling->size);  // every texel is written by its task
     sampling->tasks = tasksInRowOrder(sampling->size);
     sampling->slots = std::vector<TaskSlot>(sampling->tasks.size());
     // Helpers for all but one thread: the last is the decoder's while it runs, then finish's.
