@@ -6,24 +6,16 @@
 
 namespace {
 
-std::array<Picture, FACE_COUNT> picturesOf(const Faces& faces)
-{
-    std::array<Picture, FACE_COUNT> pictures;
-    for (size_t face = 0; face < FACE_COUNT; ++face)
-        pictures[face] = faces[face].picture;
-    return pictures;
-}
-
 // The faces as another family places the same files: each file's picture taken back off the face
 // this family put it on, then put where the other family puts it.
-std::array<Picture, FACE_COUNT> placedAsOther(const Faces& faces, const FamilyMatch& placed, const FamilyMatch& other)
+FacePictures placedAsOther(const FacePictures& faces, const FamilyMatch& placed, const FamilyMatch& other)
 {
-    std::array<Picture, FACE_COUNT> pictures;
+    FacePictures pictures;
     for (size_t face = 0; face < FACE_COUNT; ++face) {
         const FamilyFile& wanted = other.files[face];
         for (size_t from = 0; from < FACE_COUNT; ++from)
             if (placed.files[from].fileName == wanted.fileName)
-                pictures[face] = oriented(oriented(faces[from].picture, inverse(placed.files[from].placement.orientation)),
+                pictures[face] = oriented(oriented(faces[from], inverse(placed.files[from].placement.orientation)),
                                           wanted.placement.orientation);
     }
     return pictures;
@@ -31,14 +23,18 @@ std::array<Picture, FACE_COUNT> placedAsOther(const Faces& faces, const FamilyMa
 
 }  // namespace
 
-SeamNotes judgeAndFit(Faces& faces, bool fit)
+std::vector<std::string> seamWarnings(const FacePictures& pictures) { return warningLines(judgeSeams(pictures)); }
+
+SeamNotes judgeAndFit(Faces& faces)
 {
-    const std::array<Picture, FACE_COUNT> pictures = picturesOf(faces);
+    FacePictures pictures;
+    for (size_t face = 0; face < FACE_COUNT; ++face)
+        pictures[face] = faces[face].picture;
     const SeamJudgement judgement = judgeSeams(pictures);
-    if (!fit || judgement.verdict != SeamVerdict::CHANGE)
+    if (judgement.verdict != SeamVerdict::CHANGE)
         return {warningLines(judgement), {}};
 
-    const std::array<Picture, FACE_COUNT> fitted = arranged(pictures, judgement.arrangement);
+    const FacePictures fitted = arranged(pictures, judgement.arrangement);
     const Faces before = faces;
     for (size_t face = 0; face < FACE_COUNT; ++face) {
         const ImportedFace& from = before[static_cast<size_t>(judgement.arrangement.source[face])];
@@ -55,9 +51,9 @@ SeamNotes judgeAndFit(Faces& faces, bool fit)
     return notes;
 }
 
-std::vector<std::string> confirmFamily(const Faces& faces, const EngineFamily& family, const FolderFiles& files)
+std::vector<std::string> confirmFamily(const FacePictures& pictures, const EngineFamily& family, const FolderFiles& files)
 {
-    const SeamJudgement judgement = judgeSeams(picturesOf(faces));
+    const SeamJudgement judgement = judgeSeams(pictures);
     std::vector<std::string> lines = warningLines(judgement);
     if (judgement.verdict != SeamVerdict::CHANGE)
         return lines;
@@ -65,7 +61,7 @@ std::vector<std::string> confirmFamily(const Faces& faces, const EngineFamily& f
     for (const EngineFamily& other : ENGINE_FAMILIES) {
         const FamilyMatch match = matchFamily(files.names, &other, files.prefix);
         if (&other != &family && match.error.empty() &&
-            judgeSeams(placedAsOther(faces, files.match, match)).verdict == SeamVerdict::JOIN)
+            judgeSeams(placedAsOther(pictures, files.match, match)).verdict == SeamVerdict::JOIN)
             fitting.push_back(std::string("--family ") + other.name);
     }
     std::string fits;

@@ -13,11 +13,14 @@ struct SeamNotes {
     std::vector<std::string> fitted;
 };
 
-// With fit, a change the rules ask for is applied to faces (their sources and summaries say so)
+// check's warnings for the pictures as they are.
+std::vector<std::string> seamWarnings(const FacePictures& pictures);
+
+// For --fit: a change the rules ask for is applied to faces (their sources and summaries say so)
 // and described; the warnings are then those of the faces as changed.
-SeamNotes judgeAndFit(Faces& faces, bool fit);
+SeamNotes judgeAndFit(Faces& faces);
 
 // With an engine named the family places the faces and the seams only confirm it: check's
 // warnings, and when a change would join them clearly better, one line before them naming the
 // families that lay the same files so that they join, or saying that none does.
-std::vector<std::string> confirmFamily(const Faces& faces, const EngineFamily& family, const FolderFiles& files);
+std::vector<std::string> confirmFamily(const FacePictures& pictures, const EngineFamily& family, const FolderFiles& files);

@@ -36,28 +36,37 @@ std::string refusal(const std::string& source, bool sourceIsFolder, const std::s
     return {};
 }
 
-// Judges the seams of the faces, as check will judge them once written, and writes them. Without
-// --fit the seams are only reported, so they are judged while the faces are written.
+// Judges the seams of the faces, as check will judge them once written, and writes them. With
+// --fit the faces change as the judgement asks before they are written; otherwise the seams are
+// only reported, so they are judged while the faces are written, both reading the pictures taken
+// out of the faces rather than a copy of them.
 std::string judgeAndWrite(const std::string& outDir, Faces& faces, const FolderFiles* folder, const ImportOptions& options,
                           ImportResult& result)
 {
-    const auto judged = [&] {
-        if (options.family != nullptr && folder != nullptr) {
-            result.seamLines = confirmFamily(faces, *options.family, *folder);
-            return;
-        }
-        SeamNotes notes = judgeAndFit(faces, options.fit);
+    const bool confirming = options.family != nullptr && folder != nullptr;
+    const bool fitting = options.fit && !confirming;
+    if (fitting) {
+        SeamNotes notes = judgeAndFit(faces);
         result.seamLines = std::move(notes.warnings);
         result.fittedLines = std::move(notes.fitted);
+    }
+    FacePictures pictures;
+    for (size_t face = 0; face < FACE_COUNT; ++face)
+        pictures[face] = std::move(faces[face].picture);
+    const auto judged = [&] {
+        result.seamLines = confirming ? confirmFamily(pictures, *options.family, *folder) : seamWarnings(pictures);
     };
     std::vector<std::thread> judge;
-    if (!options.fit)
+    if (!fitting) {
         judge = startHelpers(1, judged);
-    if (judge.empty())  // with --fit, or no thread to be had
-        judged();
-    const std::string failed = writeFaces(outDir, faces);
+        if (judge.empty())  // no thread to be had
+            judged();
+    }
+    const std::string failed = writeFaces(outDir, pictures);
     for (std::thread& thread : judge)
         thread.join();
+    for (size_t face = 0; face < FACE_COUNT; ++face)
+        faces[face].picture = std::move(pictures[face]);
     return failed;
 }
 

@@ -24,6 +24,8 @@ struct ImportedFace {
 };
 
 using Faces = std::array<ImportedFace, FACE_COUNT>;
+// The faces' pictures alone, by SkyFace: what is judged and written.
+using FacePictures = std::array<Picture, FACE_COUNT>;
 
 // folder.cpp: the six files of the folder's one naming family (the engine's, when options name
 // one), read and placed on the cores; the folder's file names and the match, for the seams.
@@ -51,7 +53,7 @@ void importPanorama(const std::string& path, const PictureRead& read, PanoramaSa
 // write_faces.cpp: the viewer's face files already in folder, and all six faces written there or
 // none, the folder left as it was on any failure.
 std::vector<std::string> faceFilesIn(const std::string& folder);
-std::string writeFaces(const std::string& outDir, const Faces& faces);
+std::string writeFaces(const std::string& outDir, const FacePictures& pictures);
 
 // imported_faces.cpp, for the readers: a picture turned, then reduced to FACE_SIZE when larger (a
 // face already that size comes through pixel for pixel); once all six are placed, the smaller

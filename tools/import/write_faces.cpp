@@ -44,13 +44,13 @@ std::string makeFolder(Writing& writing)
     return {};
 }
 
-std::string writeTemporaries(Writing& writing, const Faces& faces)
+std::string writeTemporaries(Writing& writing, const FacePictures& pictures)
 {
     for (size_t face = 0; face < FACE_COUNT; ++face) {
         FaceFile& file = writing.files[face];
         file.written = true;
         errno = 0;
-        if (!writeBmp24(faces[face].picture, file.temporary.string())) {
+        if (!writeBmp24(pictures[face], file.temporary.string())) {
             // The writer says only that it failed; the system's reason is in errno, when it set one.
             const std::error_code error(errno, std::generic_category());
             return file.temporary.string() + ": cannot write" + (error ? because(error) : "");
@@ -120,7 +120,7 @@ std::vector<std::string> faceFilesIn(const std::string& folder)
     return present;
 }
 
-std::string writeFaces(const std::string& outDir, const Faces& faces)
+std::string writeFaces(const std::string& outDir, const FacePictures& pictures)
 {
     Writing writing;
     writing.folder = outDir;
@@ -133,7 +133,7 @@ std::string writeFaces(const std::string& outDir, const Faces& faces)
     }
     std::string failed = makeFolder(writing);
     if (failed.empty())
-        failed = writeTemporaries(writing, faces);
+        failed = writeTemporaries(writing, pictures);
     if (failed.empty())
         failed = placeFaces(writing);
     if (!failed.empty())
