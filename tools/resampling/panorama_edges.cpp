@@ -146,35 +146,36 @@ ColumnStretch columnStretch(double from, double to)
 
 // The running sum at the stretch's start, offset pixels on. (Results come back through a
 // reference: a 32-byte vector returned by value has no settled calling convention without AVX.)
-void runningAt(const TaskState& state, const ColumnStretch& at, size_t offset, WideLanes& result)
+[[gnu::always_inline]] inline void runningAt(const TaskState& state, const ColumnStretch& at, size_t offset, WideLanes& result)
 {
     const size_t k = at.first + offset;
-    result = __builtin_convertvector(state.running[k], WideLanes) + at.a * __builtin_convertvector(state.values[k], WideLanes);
+    result = __builtin_convertvector(state.running[k], WideLanes) + at.a * __builtin_convertvector(valueAt(state, k), WideLanes);
 }
 
 // The integral of the running sum over the stretch, offset pixels on: through pixel k the
-// running sum rises from running[k] by values[k], so a whole pixel adds running[k] + values[k] / 2
+// running sum rises from running[k] by pixel k, so a whole pixel adds running[k] + pixel k / 2
 // and a part of one its share of that line. Summed in doubles: an edge's shares are far larger
 // than the texels' sums they are differences of.
-void runningIntegral(const TaskState& state, const ColumnStretch& stretch, size_t offset, WideLanes& result)
+[[gnu::always_inline]] inline void runningIntegral(const TaskState& state, const ColumnStretch& stretch, size_t offset, WideLanes& result)
 {
     const size_t first = stretch.first + offset, last = stretch.last + offset;
     const double a = stretch.a, b = stretch.b;
     const WideLanes firstRunning = __builtin_convertvector(state.running[first], WideLanes);
-    const WideLanes firstValue = __builtin_convertvector(state.values[first], WideLanes);
+    const WideLanes firstValue = __builtin_convertvector(valueAt(state, first), WideLanes);
     if (first == last) {
         result = (b - a) * (firstRunning + ((a + b) / 2) * firstValue);
         return;
     }
     result = (1 - a) * (firstRunning + ((1 + a) / 2) * firstValue);
     for (size_t k = first + 1; k < last; ++k)
-        result += __builtin_convertvector(state.running[k], WideLanes) + 0.5 * __builtin_convertvector(state.values[k], WideLanes);
-    result += b * (__builtin_convertvector(state.running[last], WideLanes) + (b / 2) * __builtin_convertvector(state.values[last], WideLanes));
+        result += __builtin_convertvector(state.running[k], WideLanes) + 0.5 * __builtin_convertvector(valueAt(state, k), WideLanes);
+    result += b * (__builtin_convertvector(state.running[last], WideLanes) + (b / 2) * __builtin_convertvector(valueAt(state, last), WideLanes));
 }
 
 // Every turn's share of the row [top, bottom) of one edge, into the texels either side of it;
 // quarterPixels is a quarter turn where that is a whole number of pixels, else 0.
-void addShares(TaskState& state, const EdgeStretch& edge, float top, float bottom, double quarter, size_t quarterPixels)
+[[gnu::always_inline]] inline void addShares(TaskState& state, const EdgeStretch& edge, float top, float bottom, double quarter,
+                                             size_t quarterPixels)
 {
     const float from = std::max(edge.y0, top);
     const float to = std::min(edge.y1, bottom);
@@ -213,6 +214,31 @@ void addShares(TaskState& state, const EdgeStretch& edge, float top, float botto
         if (takes != nullptr)
             takes[turn] -= share;
     }
+}
+
+// Every active edge's shares of the row [top, bottom), keeping the edges that go on past it.
+[[gnu::always_inline]] inline void addRowShares(TaskState& state, float top, float bottom, double quarter, size_t quarterPixels)
+{
+    size_t kept = 0;
+    for (const EdgeStretch& edge : state.activeEdges) {
+        addShares(state, edge, top, bottom, quarter, quarterPixels);
+        if (state.mirrored ? edge.y0 < top : edge.y1 > bottom)
+            state.activeEdges[kept++] = edge;
+    }
+    state.activeEdges.resize(kept);
+}
+
+// The same compiled twice: with AVX2 a texel's four double lanes take one register, not two, and
+// the sampling's hottest loop runs in about half the instructions. Only these functions carry the
+// target; what they call out of line is compiled for any x86-64.
+[[gnu::target("avx2")]] void addRowSharesAvx2(TaskState& state, float top, float bottom, double quarter, size_t quarterPixels)
+{
+    addRowShares(state, top, bottom, quarter, quarterPixels);
+}
+
+void addRowSharesPlain(TaskState& state, float top, float bottom, double quarter, size_t quarterPixels)
+{
+    addRowShares(state, top, bottom, quarter, quarterPixels);
 }
 
 void writeTexel(const WideLanes& sum, int32_t row, int32_t column, int32_t n, Picture& out)
@@ -366,9 +392,7 @@ void prepareEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
     state.mirrored = faceCentre(faceFrame(task.face)).y < 0;
     setWindow(state, tables.windowStart, tables.windowLength, panorama.width);
     zeroedInPlace(state.edgeSums, band.texels.size() * POLE_TURNS + 1);
-    const auto length = static_cast<size_t>(state.windowLength);
-    state.running.resize(length + 1);
-    state.values.assign(length + 1, Lanes{});
+    sizeRunningSums(state);
     state.activeEdges.clear();
     state.nextRow = state.mirrored ? h - 1 - band.lastRow : band.firstRow;
     state.bottom = state.mirrored ? h - 1 - band.firstRow : band.lastRow;
@@ -382,6 +406,7 @@ void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
     const size_t quarterPixels = panorama.width % 4 == 0 ? static_cast<size_t>(panorama.width / 4) : 0;
     const std::vector<uint32_t>& startAt = state.mirrored ? band.lastAt : band.firstAt;
     const std::vector<uint32_t>& order = state.mirrored ? band.byLastRow : band.byFirstRow;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
     for (; state.nextRow <= state.bottom && state.nextRow < rowsFinal; ++state.nextRow) {
         // The row as the top face's: the bottom face's rows are its own mirrored.
         const int32_t row = state.mirrored ? h - 1 - state.nextRow : state.nextRow;
@@ -390,13 +415,7 @@ void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
             state.activeEdges.push_back(band.stretches[order[i]]);
         const auto top = static_cast<float>(row);
         const auto bottom = static_cast<float>(row + 1);
-        size_t kept = 0;
-        for (const EdgeStretch& edge : state.activeEdges) {
-            addShares(state, edge, top, bottom, quarter, quarterPixels);
-            if (state.mirrored ? edge.y0 < top : edge.y1 > bottom)
-                state.activeEdges[kept++] = edge;
-        }
-        state.activeEdges.resize(kept);
+        (avx2 ? addRowSharesAvx2 : addRowSharesPlain)(state, top, bottom, quarter, quarterPixels);
         if (band.holdsCap) {
             const float rows = std::min(tables.capTo, bottom) - top;
             if (rows > 0)

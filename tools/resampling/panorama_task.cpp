@@ -29,8 +29,8 @@ int32_t lastRowOf(const TexelRows& texel, int32_t h) { return std::clamp(ceilOf(
 
 // Each texel's rows and scale (as on the first side face: the others are it turned about the
 // vertical, and its rows are the same either side of its middle column, so the same whichever way
-// a face runs), and the window edges of every side face's columns over the whole row, each
-// brought to start within the one turn.
+// a face runs), and the window edges of every face column on each side face over the whole row,
+// each brought to start within the one turn: by column, then side face, as the rows use them.
 void tableTexels(TaskState& state, const Table<Footprint>& prints, int32_t n, int32_t w)
 {
     resizeInPlace(state.texels, prints.size());
@@ -39,16 +39,20 @@ void tableTexels(TaskState& state, const Table<Footprint>& prints, int32_t n, in
         state.texels[i] = {print[TOP], print[BOTTOM], 1.0f / ((print[RIGHT] - print[LEFT]) * (print[BOTTOM] - print[TOP])),
                            static_cast<int32_t>(i % static_cast<size_t>(n))};
     }
-    resizeInPlace(state.edges, state.sides.size() * static_cast<size_t>(n) * 2);
-    WindowEdge* edge = state.edges.data();
-    for (const SkyFace side : state.sides)
-        for (const PixelSpan& span : sideColumnSpans(faceFrame(side), n, w)) {
+    const size_t sides = state.sides.size();
+    resizeInPlace(state.edges, sides * static_cast<size_t>(n) * 2);
+    for (size_t side = 0; side < sides; ++side) {
+        const std::vector<PixelSpan> spans = sideColumnSpans(faceFrame(state.sides[side]), n, w);
+        for (size_t faceColumn = 0; faceColumn < spans.size(); ++faceColumn) {
+            const PixelSpan& span = spans[faceColumn];
+            WindowEdge* edge = state.edges.data() + (faceColumn * sides + side) * 2;
             const double from = span.from - std::floor(span.from / w) * w;
             for (const double x : {from, from + (span.to - span.from)}) {
                 const int32_t column = std::min(floorOf(x), 2 * w - 1);
                 *edge++ = {column, static_cast<float>(x - column)};
             }
         }
+    }
 }
 
 // The texels by their first row (a counting sort), and the task's first and last rows.
@@ -100,10 +104,12 @@ void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y)
     for (size_t k = 0; k < static_cast<size_t>(length); ++k, pixel += 3) {
         const WholeLanes value{pixel[0], pixel[1], pixel[2], 1};
         total += value;
-        state.values[k] = __builtin_convertvector(value, Lanes);
         state.running[k + 1] = __builtin_convertvector(total, Lanes);
     }
+    state.running[static_cast<size_t>(length) + 1] = state.running[static_cast<size_t>(length)];
 }
+
+void sizeRunningSums(TaskState& state) { state.running.assign(static_cast<size_t>(state.windowLength) + 2, Lanes{}); }
 
 void prepareTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, const SampleTask& task, int32_t n)
 {
@@ -127,10 +133,7 @@ void prepareTask(TaskState& state, const PoleTables& tables, const PixelRows& pa
     orderByFirstRow(state, panorama.height);
 
     zeroedInPlace(state.sums, texels * state.sides.size());
-    // running[k] sums window columns [0, k) (exact in a float below 2^24, which 8192 columns of
-    // 255 stay under) and values[k] is column k.
-    state.running.resize(static_cast<size_t>(state.windowLength) + 1);
-    state.values.assign(static_cast<size_t>(state.windowLength) + 1, Lanes{});
+    sizeRunningSums(state);
     state.columnSums.resize(state.edges.size() / 2);
 }
 
@@ -155,8 +158,8 @@ void advanceTask(TaskState& state, const PoleTables& tables, const PixelRows& pa
         }
         const size_t l = static_cast<size_t>(left.column);
         const size_t r = static_cast<size_t>(right.column);
-        const Lanes toRight = turns * state.running[static_cast<size_t>(length)] + state.running[r] + right.fraction * state.values[r];
-        const Lanes toLeft = state.running[l] + left.fraction * state.values[l];
+        const Lanes toRight = turns * state.running[static_cast<size_t>(length)] + state.running[r] + right.fraction * valueAt(state, r);
+        const Lanes toLeft = state.running[l] + left.fraction * valueAt(state, l);
         return toRight - toLeft;
     };
     for (; state.nextRow <= state.bottom && state.nextRow < rowsFinal; ++state.nextRow) {
@@ -169,21 +172,24 @@ void advanceTask(TaskState& state, const PoleTables& tables, const PixelRows& pa
         // The row's extent, the rows beyond the top and bottom counting as the edge rows.
         const float rowTop = y == 0 ? -INFINITY : static_cast<float>(y);
         const float rowBottom = y == h - 1 ? INFINITY : static_cast<float>(y + 1);
-        const size_t texels = state.texels.size();
+        // A texel's sums on the four side faces lie side by side, as do its column's sums.
+        const size_t sides = state.sides.size();
         size_t kept = 0;
         for (const uint32_t i : state.active) {
             const TexelRows& texel = state.texels[i];
             const float share = std::min(texel.y1, rowBottom) - std::max(texel.y0, rowTop);
-            for (size_t side = 0; side < state.sides.size(); ++side)
-                state.sums[side * texels + i] += share * state.columnSums[side * static_cast<size_t>(n) + static_cast<size_t>(texel.faceColumn)];
+            Lanes* sums = state.sums.data() + i * sides;
+            const Lanes* columnSums = state.columnSums.data() + static_cast<size_t>(texel.faceColumn) * sides;
+            for (size_t side = 0; side < sides; ++side)
+                sums[side] += share * columnSums[side];
             if (texel.y1 > rowBottom) {
                 state.active[kept++] = i;
                 continue;
             }
-            for (size_t side = 0; side < state.sides.size(); ++side) {
+            for (size_t side = 0; side < sides; ++side) {
                 Picture& out = faces[static_cast<size_t>(state.sides[side])];
                 uint8_t* to = out.rgb.data() + (static_cast<size_t>(task.firstRow) * static_cast<size_t>(n) + i) * 3;
-                const Lanes& sum = state.sums[side * texels + i];
+                const Lanes& sum = sums[side];
                 for (int c = 0; c < 3; ++c)
                     to[c] = rounded(sum[c] * texel.scale);
             }

@@ -135,11 +135,11 @@ struct TaskState {
     Table<uint32_t> byFirstRow;              // the side texels in the order their first row comes
     Table<TexelRows> texels;
     std::vector<SkyFace> sides;              // the side faces, all sampled together
-    Table<WindowEdge> edges;                 // left and right, per side face and face column
-    Table<Lanes> sums;                       // per side face and texel; the footprints while the tables are built
+    Table<WindowEdge> edges;                 // left and right, per face column and side face
+    Table<Lanes> sums;                       // per texel and side face; the footprints while the tables are built
     std::vector<uint32_t> active;            // texels begun and not yet finished
     std::vector<EdgeStretch> activeEdges;    // by edges: the edges begun and not yet finished, copied, as they are read every row
-    std::vector<Lanes> running, values, columnSums;
+    std::vector<Lanes> running, columnSums;
     const PoleBand* band = nullptr;          // by edges: the band's shared tables
     bool mirrored = false;                   // by edges: the bottom face, rows counted up from the bottom
     Table<WideLanes> edgeSums;               // by edges: per texel and turn, the fourth lane its area; the cap last
@@ -159,10 +159,14 @@ void advanceTask(TaskState& state, const PoleTables& tables, const PixelRows& pa
 void prepareEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, const SampleTask& task);
 void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, int32_t n, int32_t rowsFinal, Picture& out);
 
-// Shared by both: the window's pixels of panorama row y into values and its running sums into
-// running, each pixel's fourth lane 1 so that the sums there measure area; the window's own copy
-// where it crosses the panorama's edge.
+// Shared by both: the running sums of the window's pixels of panorama row y, each pixel's fourth
+// lane 1 so that the sums there measure area; the window's own copy where it crosses the
+// panorama's edge. running[k] sums window columns [0, k), exactly (whole numbers in a float
+// below 2^24, which 8192 columns of 255 stay under), so pixel k is running[k + 1] - running[k],
+// exactly too; the pixel past the window's end reads 0.
 void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y);
+void sizeRunningSums(TaskState& state);
+inline Lanes valueAt(const TaskState& state, size_t k) { return state.running[k + 1] - state.running[k]; }
 
 // The window of length columns from panorama column start, wrapping round as often as it needs.
 void setWindow(TaskState& state, int32_t start, int32_t length, int32_t w);
