@@ -19,13 +19,9 @@ struct MappedAtOnceAllocator {
     {
     }
 
-    // On a cache line: code compiled for AVX reads the pole sums' double lanes as 32-byte
-    // aligned, whatever alignment the type has where it is declared.
     T* allocate(size_t count)
     {
-        constexpr size_t ALIGNMENT = alignof(T) > 64 ? alignof(T) : 64;
-        const size_t bytes = (count * sizeof(T) + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
-        void* block = std::aligned_alloc(ALIGNMENT, bytes);
+        void* block = std::malloc(count * sizeof(T));
         if (block == nullptr)
             throw std::bad_alloc();
         mapForFilling(block, count * sizeof(T));

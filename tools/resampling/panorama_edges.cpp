@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -172,6 +173,16 @@ ColumnStretch columnStretch(double from, double to)
     result += b * (__builtin_convertvector(state.running[last], WideLanes) + (b / 2) * __builtin_convertvector(valueAt(state, last), WideLanes));
 }
 
+// Adds lanes to the sum at, which the tables align only as malloc does: code built for AVX
+// would take a WideLanes in memory as 32-byte aligned.
+[[gnu::always_inline]] inline void addTo(WideLanes* at, const WideLanes& lanes)
+{
+    WideLanes sum;
+    std::memcpy(&sum, at, sizeof sum);
+    sum += lanes;
+    std::memcpy(at, &sum, sizeof sum);
+}
+
 // Every turn's share of the row [top, bottom) of one edge, into the texels either side of it;
 // quarterPixels is a quarter turn where that is a whole number of pixels, else 0.
 [[gnu::always_inline]] inline void addShares(TaskState& state, const EdgeStretch& edge, float top, float bottom, double quarter,
@@ -210,9 +221,9 @@ ColumnStretch columnStretch(double from, double to)
         share *= weight;
         // A texel's turns lie side by side, so an edge's four shares go to one place.
         if (adds != nullptr)
-            adds[turn] += share;
+            addTo(adds + turn, share);
         if (takes != nullptr)
-            takes[turn] -= share;
+            addTo(takes + turn, -share);
     }
 }
 
