@@ -239,9 +239,9 @@ ColumnStretch columnStretch(double from, double to)
     state.activeEdges.resize(kept);
 }
 
-// The same compiled twice: with AVX2 a texel's four double lanes take one register, not two, and
-// the sampling's hottest loop runs in about half the instructions. Only these functions carry the
-// target; what they call out of line is compiled for any x86-64.
+// The same compiled twice, the sampling's hottest loop: with AVX2 a texel's four double lanes take
+// one register, not two. Only these functions carry the target; what they call out of line is
+// compiled for any x86-64.
 [[gnu::target("avx2")]] void addRowSharesAvx2(TaskState& state, float top, float bottom, double quarter, size_t quarterPixels)
 {
     addRowShares(state, top, bottom, quarter, quarterPixels);
