@@ -173,6 +173,41 @@ ColumnStretch columnStretch(double from, double to)
     result += b * (__builtin_convertvector(state.running[last], WideLanes) + (b / 2) * __builtin_convertvector(valueAt(state, last), WideLanes));
 }
 
+// The running sum part of the way through pixel k: running[k] and that share of the pixel.
+[[gnu::always_inline]] inline void runningPartWay(const TaskState& state, size_t k, double share, WideLanes& result)
+{
+    result = __builtin_convertvector(state.running[k], WideLanes) + share * __builtin_convertvector(valueAt(state, k), WideLanes);
+}
+
+// runningIntegral for all four turns at once, where a quarter turn is quarterPixels whole pixels:
+// the same steps turn by turn, four sums that do not wait on one another through the same columns.
+[[gnu::always_inline]] inline void runningIntegrals(const TaskState& state, const ColumnStretch& stretch, size_t quarterPixels,
+                                                    WideLanes (&result)[POLE_TURNS])
+{
+    const double a = stretch.a, b = stretch.b;
+    WideLanes line;
+    if (stretch.first == stretch.last) {
+        for (size_t turn = 0; turn < POLE_TURNS; ++turn) {
+            runningPartWay(state, stretch.first + turn * quarterPixels, (a + b) / 2, line);
+            result[turn] = (b - a) * line;
+        }
+        return;
+    }
+    for (size_t turn = 0; turn < POLE_TURNS; ++turn) {
+        runningPartWay(state, stretch.first + turn * quarterPixels, (1 + a) / 2, line);
+        result[turn] = (1 - a) * line;
+    }
+    for (size_t k = stretch.first + 1; k < stretch.last; ++k)
+        for (size_t turn = 0; turn < POLE_TURNS; ++turn) {
+            runningPartWay(state, k + turn * quarterPixels, 0.5, line);
+            result[turn] += line;
+        }
+    for (size_t turn = 0; turn < POLE_TURNS; ++turn) {
+        runningPartWay(state, stretch.last + turn * quarterPixels, b / 2, line);
+        result[turn] += b * line;
+    }
+}
+
 // Adds lanes to the sum at, which the tables align only as malloc does: code built for AVX
 // would take a WideLanes in memory as 32-byte aligned.
 [[gnu::always_inline]] inline void addTo(WideLanes* at, const WideLanes& lanes)
@@ -205,21 +240,27 @@ ColumnStretch columnStretch(double from, double to)
         return upright ? columnStretch((left + right) / 2 + shift, 0) : columnStretch(left + shift, right + shift);
     };
     ColumnStretch stretch = stretchAt(0);
+    WideLanes shares[POLE_TURNS];
+    if (quarterPixels != 0 && !upright) {
+        runningIntegrals(state, stretch, quarterPixels, shares);
+    } else {
+        for (int32_t turn = 0; turn < POLE_TURNS; ++turn) {
+            size_t offset = static_cast<size_t>(turn) * quarterPixels;
+            if (quarterPixels == 0 && turn > 0) {
+                stretch = stretchAt(turn * quarter);
+                offset = 0;
+            }
+            if (upright)
+                runningAt(state, stretch, offset, shares[turn]);
+            else
+                runningIntegral(state, stretch, offset, shares[turn]);
+        }
+    }
+    // A texel's turns lie side by side, so an edge's four shares go to one place.
     WideLanes* adds = edge.adds != NO_TEXEL ? state.edgeSums.data() + static_cast<size_t>(edge.adds) * POLE_TURNS : nullptr;
     WideLanes* takes = edge.takes != NO_TEXEL ? state.edgeSums.data() + static_cast<size_t>(edge.takes) * POLE_TURNS : nullptr;
-    for (int32_t turn = 0; turn < POLE_TURNS; ++turn) {
-        size_t offset = static_cast<size_t>(turn) * quarterPixels;
-        if (quarterPixels == 0 && turn > 0) {
-            stretch = stretchAt(turn * quarter);
-            offset = 0;
-        }
-        WideLanes share;
-        if (upright)
-            runningAt(state, stretch, offset, share);
-        else
-            runningIntegral(state, stretch, offset, share);
-        share *= weight;
-        // A texel's turns lie side by side, so an edge's four shares go to one place.
+    for (size_t turn = 0; turn < POLE_TURNS; ++turn) {
+        const WideLanes share = shares[turn] * weight;
         if (adds != nullptr)
             addTo(adds + turn, share);
         if (takes != nullptr)
