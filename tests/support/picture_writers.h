@@ -19,8 +19,8 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 struct PngFixture {

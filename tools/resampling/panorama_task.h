@@ -165,6 +165,7 @@ void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
 // below 2^24, which 8192 columns of 255 stay under), so pixel k is running[k + 1] - running[k],
 // exactly too; the pixel past the window's end reads 0.
 void sumWindowRow(TaskState& state, const PixelRows& panorama, int32_t y);
+// Room for the running sums of a window of state.windowLength columns, and the one past its end.
 void sizeRunningSums(TaskState& state);
 inline Lanes valueAt(const TaskState& state, size_t k) { return state.running[k + 1] - state.running[k]; }
 
