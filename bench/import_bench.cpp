@@ -6,8 +6,8 @@
 // makes it, its faces painted at 2048), encoded here. Then the peak memory of one JPEG panorama
 // import and of one full decode, each in a child forked for it. Ratios are printed last.
 #include "bench_support.h"
+#include "convert/convert.h"
 #include "decoders/face_load.h"
-#include "import/import.h"
 #include "resampling/panorama_export.h"
 #include "test_sky/sky_paint.h"
 #include "support/picture_writers.h"
@@ -75,10 +75,10 @@ bool makeInputs()
 
 void importFrom(benchmark::State& state, const fs::path& source)
 {
-    ImportOptions options;
-    options.force = true;
+    ConvertRequest request = importRequest();
+    request.force = true;
     for (auto _ : state) {
-        const ImportResult result = importSky(source.string(), output().string(), options);
+        const ConvertResult result = convertSky(source.string(), output().string(), request);
         if (!result.error.empty()) {
             state.SkipWithError(result.error.c_str());
             return;
@@ -180,9 +180,9 @@ constexpr const char* PEAK_MODE = "--peak-of=";
 bool runWork(const std::string& mode, const std::string& source, const std::string& out)
 {
     if (mode == "import") {
-        ImportOptions options;
-        options.force = true;
-        return importSky(source, out, options).error.empty();
+        ConvertRequest request = importRequest();
+        request.force = true;
+        return convertSky(source, out, request).error.empty();
     }
     if (mode == "decode")
         return jpegDecode(source);

@@ -125,7 +125,7 @@ TEST(ExrRead, EveryFormToneMapsItsRadiancesExactlyAsHdrDoes)
         fixture.compression = form.compression;
         const PictureRead exr = readBytes(encodeExr(fixture));
         ASSERT_EQ(exr.error, "");
-        EXPECT_EQ(exr.note, form.note);
+        EXPECT_EQ(readNotesText(exr), form.note);
         EXPECT_EQ(exr.fileWidth, 37);
         EXPECT_EQ(exr.fileHeight, 21);
         if (form.channels == "Y") {
@@ -266,7 +266,7 @@ TEST(WebpRead, LosslessIsExactAndLossyClose)
         SCOPED_TRACE(c.title);
         const PictureRead read = readBytes(c.bytes);
         ASSERT_EQ(read.error, "");
-        EXPECT_EQ(read.note, c.note);
+        EXPECT_EQ(readNotesText(read), c.note);
         EXPECT_LE(mostDifference(read.picture, picture), c.mostError);
     }
 }

@@ -274,6 +274,12 @@ TEST(Resample, TheEightOrientationsAreDistinctPermutationsUndoneByTheirInverse)
     EXPECT_EQ(orientationName({1, false}), "turned a quarter turn clockwise");
     EXPECT_EQ(pictureAt(clockwise, 0, 0), 4u);
     EXPECT_EQ(pictureAt(clockwise, 1, 0), 1u);
+    // One orientation after another is the one their composition names.
+    for (int first = 0; first < ORIENTATIONS; ++first)
+        for (int then = 0; then < ORIENTATIONS; ++then)
+            EXPECT_EQ(oriented(oriented(picture, orientationAt(first)), orientationAt(then)).rgb,
+                      oriented(picture, composed(orientationAt(first), orientationAt(then))).rgb)
+                << "first " << first << " then " << then;
 }
 
 TEST(Resample, CubeMapFilesTurnOntoTheTestSkyExactly)
@@ -914,8 +920,8 @@ TEST_F(Import, AWriteThatFailsPartWayLeavesTheOutputAsItWas)
         {"the last face's name an empty folder", "out", [&](const fs::path& out) { oldFaces(out, "", "skybk.bmp", false); }, "", "skybk.bmp",
          "cannot rename into place ("},
         {"the first face cut short by a size limit", "out", [&](const fs::path& out) { oldFaces(out, "", "", false); }, sizeLimit,
-         ".skyup.bmp.import-", "cannot write ("},
-        {"a size limit, in folders import makes", "made/deeper", [](const fs::path&) {}, sizeLimit, ".skyup.bmp.import-", "cannot write ("},
+         ".skyup.new-", "cannot write ("},
+        {"a size limit, in folders import makes", "made/deeper", [](const fs::path&) {}, sizeLimit, ".skyup.new-", "cannot write ("},
     };
     for (const FailedWriteCase& c : cases) {
         SCOPED_TRACE(c.title);

@@ -365,7 +365,7 @@ TEST(PictureRead, RoundTripsThroughEveryFormat)
         ASSERT_FALSE(trip.bytes.empty());
         const PictureRead read = readPictureFromMemory(trip.bytes.data(), trip.bytes.size());
         expectPicture(read, trip.expected, trip.allowedMeanError);
-        EXPECT_EQ(read.note, trip.note);
+        EXPECT_EQ(readNotesText(read), trip.note);
         EXPECT_EQ(read.fileWidth, trip.expected.width);
         EXPECT_EQ(read.fileHeight, trip.expected.height);
     }
@@ -409,7 +409,7 @@ TEST(PictureRead, JpegDecodesAtTheSmallestScaleKeepingTheMinimum)
         EXPECT_EQ(read.picture.rgb.size(), static_cast<size_t>(c.width) * static_cast<size_t>(c.height) * 3);
         EXPECT_EQ(read.fileWidth, 65);
         EXPECT_EQ(read.fileHeight, 49);
-        EXPECT_EQ(read.note, c.note);
+        EXPECT_EQ(readNotesText(read), c.note);
         // Still the same picture, smaller: compare with the full picture's matching pixels.
         // Each pixel the mean of a block, which for a gradient is the block's middle.
         const int32_t factor = (65 + c.width - 1) / c.width;
@@ -699,7 +699,7 @@ TEST(PictureRead, RefusesBadInputWithItsReason)
         EXPECT_EQ(read.picture.width, 0);
         EXPECT_EQ(read.picture.height, 0);
         EXPECT_TRUE(read.picture.rgb.empty());
-        EXPECT_EQ(read.note, "");
+        EXPECT_EQ(readNotesText(read), "");
     }
 }
 
@@ -759,10 +759,10 @@ TEST(PictureRead, JpegWithExtraneousBytesBeforeAMarkerReadsWholeWithANote)
         const PictureRead read = readPictureFromMemory(stray.data(), stray.size(), options);
         if (minWidth == 0) {
             expectPicture(read, expected.picture, 0);
-            EXPECT_EQ(read.note, "extraneous bytes before a marker");
+            EXPECT_EQ(readNotesText(read), "extraneous bytes before a marker");
         } else {
             EXPECT_EQ(read.error, "");
-            EXPECT_EQ(read.note, "decoded at 1/4, extraneous bytes before a marker");
+            EXPECT_EQ(readNotesText(read), "decoded at 1/4, extraneous bytes before a marker");
         }
     }
     // Still refused when it is also cut.

@@ -1,5 +1,6 @@
 // skyface run as a process, the way a sky box maker runs it: its lines and exit statuses, the
 // pictures it writes read back, and the generated sky checked for seams through the cube table.
+#include "decoders/picture_formats.h"
 #include "platform/bmp.h"
 #include "platform/image.h"
 #include "sky/sky.h"
@@ -265,14 +266,14 @@ TEST_F(Skyface, UsageErrorsSayWhatIsWrongFirstThenTheUsageWithStatusTwo)
         {"check " + quoted(sky / "skyup.bmp"), "skyface: not a directory: " + (sky / "skyup.bmp").string()},
         {"dump " + quoted(sky / "skyup.bmp"), "skyface: dump takes a face file and an output file"},
         {"dump a b c", "skyface: dump takes a face file and an output file"},
-        {"dump " + quoted(sky / "skyup.bmp") + " " + quoted(dir / "x.jpg"), "skyface: " + (dir / "x.jpg").string() + ": writes .png or .ppm only"},
+        {"dump " + quoted(sky / "skyup.bmp") + " " + quoted(dir / "x.gif"), "skyface: " + (dir / "x.gif").string() + ": writes " + writtenFormatsText() + ", by the name's extension"},
         {"generate", "skyface: generate takes one folder"},
         {"generate a b", "skyface: generate takes one folder"},
         {"cross " + quoted(sky), "skyface: cross takes a folder and an output file"},
         {"cross --scale 3 " + quoted(sky) + " " + quoted(dir / "x.png"), "skyface: --scale takes 1, 2, 4 or 8"},
         {"cross --scale", "skyface: --scale needs a value"},
         {"cross --frobnicate " + quoted(sky) + " " + quoted(dir / "x.png"), "skyface: unknown option --frobnicate"},
-        {"cross " + quoted(sky) + " " + quoted(dir / "x.bmp"), "skyface: " + (dir / "x.bmp").string() + ": writes .png or .ppm only"},
+        {"cross " + quoted(sky) + " " + quoted(dir / "x.gif"), "skyface: " + (dir / "x.gif").string() + ": writes " + writtenFormatsText() + ", by the name's extension"},
         {"cross " + quoted(dir / "no_such_directory") + " " + quoted(dir / "x.png"), "skyface: not a directory: " + (dir / "no_such_directory").string()},
     };
     for (const auto& c : wrong) {
@@ -285,8 +286,7 @@ TEST_F(Skyface, UsageErrorsSayWhatIsWrongFirstThenTheUsageWithStatusTwo)
         EXPECT_EQ(err[0], c.firstLine);
     }
     EXPECT_FALSE(fs::exists(dir / "x.png"));
-    EXPECT_FALSE(fs::exists(dir / "x.jpg"));
-    EXPECT_FALSE(fs::exists(dir / "x.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "x.gif"));
 
     for (const char* help : {"--help", "-h", "help"}) {
         const Outcome result = run(help);

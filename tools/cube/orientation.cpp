@@ -53,6 +53,14 @@ Orientation inverse(Orientation orientation)
     return orientation.mirrored ? orientation : Orientation{(4 - orientation.quarterTurns) & 3, false};
 }
 
+Orientation composed(Orientation first, Orientation then)
+{
+    // Each is a turn after an optional mirror; a mirror reverses the sense of the turn made
+    // before it, so then's mirror takes first's turn backwards.
+    const int32_t turns = then.mirrored ? then.quarterTurns - first.quarterTurns : then.quarterTurns + first.quarterTurns;
+    return {turns & 3, first.mirrored != then.mirrored};
+}
+
 Picture oriented(Picture source, Orientation orientation)
 {
     const PixelWalk walk = pixelWalk(orientation);

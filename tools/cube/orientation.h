@@ -34,6 +34,8 @@ Orientation orientationOf(PixelWalk walk);
 
 // The orientation that undoes this one.
 Orientation inverse(Orientation orientation);
+// first, then then, as one orientation.
+Orientation composed(Orientation first, Orientation then);
 
 // The picture turned or mirrored; a square stays its size, pixel for pixel. Taken by value, so an
 // unturned picture moved in comes straight back out.

@@ -365,9 +365,8 @@ PictureRead readExr(const uint8_t* bytes, size_t size, const ReadOptions& option
     code = decodeChunks(context.get(), chunking, layout.channels, options.exposure, result.picture);
     if (code != EXR_ERR_SUCCESS)
         return failed(result, exrRefusal(code, source, chunking.chunkCount, chunking.tiled));
-    result.toneMapped = true;
-    addNote(result, "tone-mapped");
+    result.notes |= NOTE_TONE_MAPPED;
     if (layout.channels.alpha)
-        addNote(result, "alpha dropped");
+        result.notes |= NOTE_ALPHA_DROPPED;
     return result;
 }

@@ -23,7 +23,5 @@ std::string sizeText(int64_t bytes);
 // picture and besideBytes more (below 2^62): empty when it may be decoded, else the refusal.
 std::string sizeRefusal(int64_t width, int64_t height, int64_t bytesPerPixel, const ReadOptions& options,
                         int64_t besideBytes = 0);
-// Adds to the summary note, joined by ", ".
-void addNote(PictureRead& result, const std::string& note);
-// result with no picture, no note and this error; the file's size is kept.
+// result with no picture, no notes and this error; the file's size is kept.
 PictureRead failed(PictureRead result, std::string error);

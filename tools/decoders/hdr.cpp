@@ -181,7 +181,6 @@ PictureRead readHdr(const uint8_t* bytes, size_t size, const ReadOptions& option
             return failed(result, scanline);
         toneMapRow(rgbe, options.exposure, result.picture.rgb.data() + y * width * 3);
     }
-    result.toneMapped = true;
-    addNote(result, "tone-mapped");
+    result.notes |= NOTE_TONE_MAPPED;
     return result;
 }

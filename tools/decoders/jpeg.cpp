@@ -138,10 +138,9 @@ bool startJpeg(jpeg_decompress_struct& info, const ReadOptions& options, Picture
         return false;
     const unsigned int denominator = chosenDenominator(info, options);
     info.scale_denom = denominator;
-    if (denominator > 1)
-        addNote(result, "decoded at 1/" + std::to_string(denominator));
+    result.decodedAt = static_cast<int32_t>(denominator);
     if (cmyk)
-        addNote(result, "CMYK to RGB");
+        result.notes |= NOTE_CMYK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
     jpeg_start_decompress(&info);
     if (info.output_components != (cmyk ? 4 : 3) || info.output_width == 0 || info.output_height == 0)
@@ -227,7 +226,7 @@ PictureRead readJpeg(const uint8_t* bytes, size_t size, const ReadOptions& optio
     if (decoded) {
         for (size_t i = 0; i < std::size(WARNING_RULES); ++i)
             if ((errors.notedRules & uint32_t{1} << i) != 0)
-                addNote(result, WARNING_RULES[i].note);
+                result.warnings.push_back(WARNING_RULES[i].note);
         return result;
     }
     // Whoever was shown the picture lets go of it before it is freed.

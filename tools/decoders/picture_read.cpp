@@ -53,15 +53,37 @@ std::string sizeRefusal(int64_t width, int64_t height, int64_t bytesPerPixel, co
     return {};
 }
 
-void addNote(PictureRead& result, const std::string& note)
+std::string readNotesText(int32_t decodedAt, uint32_t notes, const std::vector<const char*>& warnings)
 {
-    result.note += result.note.empty() ? note : ", " + note;
+    struct NoteText {
+        ReadNote note;
+        const char* text;
+    };
+    static constexpr NoteText NOTE_TEXTS[] = {
+        {NOTE_SIXTEEN_BITS, "16 bits to 8"},
+        {NOTE_TONE_MAPPED, "tone-mapped"},
+        {NOTE_ALPHA_DROPPED, "alpha dropped"},
+        {NOTE_CMYK, "CMYK to RGB"},
+    };
+    std::vector<std::string> parts;
+    if (decodedAt > 1)
+        parts.push_back("decoded at 1/" + std::to_string(decodedAt));
+    for (const NoteText& note : NOTE_TEXTS)
+        if ((notes & note.note) != 0)
+            parts.push_back(note.text);
+    parts.insert(parts.end(), warnings.begin(), warnings.end());
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
 }
 
 PictureRead failed(PictureRead result, std::string error)
 {
     result.picture = Picture{};
-    result.note.clear();
+    result.decodedAt = 1;
+    result.notes = 0;
+    result.warnings.clear();
     result.error = std::move(error);
     return result;
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 constexpr int32_t MAX_PICTURE_SIDE = 32768;
 constexpr int64_t MAX_DECODED_BYTES = int64_t{1} << 30;
@@ -44,6 +45,14 @@ struct ReadOptions {
     std::function<void(const Picture& picture, int32_t rowsFinal)> onRows;
 };
 
+// What reading did or met beside decoding, one bit each in PictureRead::notes.
+enum ReadNote : uint32_t {
+    NOTE_SIXTEEN_BITS = 1u << 0,   // 16-bit samples rounded to 8 bits
+    NOTE_TONE_MAPPED = 1u << 1,    // radiance brought to 8 bits at options.exposure
+    NOTE_ALPHA_DROPPED = 1u << 2,  // an alpha channel or transparent colour left out: faces are opaque
+    NOTE_CMYK = 1u << 3,           // CMYK or YCCK turned to RGB
+};
+
 struct PictureRead {
     Picture picture;         // 8-bit RGB, opaque, top row first; empty on failure
     int32_t fileWidth = 0;   // the file's own size, before any scaled decoding; kept on failure
@@ -51,11 +60,10 @@ struct PictureRead {
     int32_t fileHeight = 0;
     std::string error;       // empty on success; else the reason in a few words ("cut short",
                              // "not a picture", "over 32768 pixels on a side (40000 x 20)", ...)
-    bool toneMapped = false;  // the picture held radiance, brought to 8 bits at options.exposure
-    std::string note;        // on success, what reading did or met, for the import summary: "",
-                             // "tone-mapped", "decoded at 1/4", "16 bits to 8", "alpha dropped",
-                             // "CMYK to RGB", a harmless JPEG warning ("extraneous bytes before a
-                             // marker"), several joined by ", "
+    int32_t decodedAt = 1;   // on success, decoded at 1/decodedAt of the file's size (1, 2, 4 or 8)
+    uint32_t notes = 0;      // on success, ReadNote bits
+    std::vector<const char*> warnings;  // on success, harmless faults the decoder met, in the words
+                                        // of its own table ("extraneous bytes before a marker")
 };
 
 // Reads the whole file (errors "missing", "cannot open", "file over 1 GiB", "out of memory") and
@@ -64,6 +72,11 @@ PictureRead readPicture(const std::string& path, const ReadOptions& options = {}
 // The same on bytes in memory; TGA is tried when no signature matched and tgaAllowed.
 PictureRead readPictureFromMemory(const uint8_t* bytes, size_t size, const ReadOptions& options = {},
                                   bool tgaAllowed = true);
+
+// "decoded at 1/4, 16 bits to 8, tone-mapped": what a successful read did or met, in the order
+// the summary gives it; empty when it did nothing worth saying.
+std::string readNotesText(int32_t decodedAt, uint32_t notes, const std::vector<const char*>& warnings);
+inline std::string readNotesText(const PictureRead& read) { return readNotesText(read.decodedAt, read.notes, read.warnings); }
 
 // One HDR or EXR channel to 8 bits: radiance x 2^exposure, then 1 - exp(-x) (slope 1 at black,
 // nearing 1 smoothly with no hard clip), then the sRGB transfer curve, rounded. Negative and NaN

@@ -90,11 +90,11 @@ bool decodePng(png_structp png, png_infop info, const ReadOptions& options, Pict
         png_set_expand_gray_1_2_4_to_8(png);
     if (bitDepth == 16) {
         png_set_scale_16(png);
-        addNote(result, "16 bits to 8");
+        result.notes |= NOTE_SIXTEEN_BITS;
     }
     // Faces are opaque: an alpha channel or a transparent colour is dropped, not composed.
     if ((colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0)
-        addNote(result, "alpha dropped");
+        result.notes |= NOTE_ALPHA_DROPPED;
     png_set_strip_alpha(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);

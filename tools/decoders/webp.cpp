@@ -54,6 +54,6 @@ PictureRead readWebp(const uint8_t* bytes, size_t size, const ReadOptions& optio
     if (status != VP8_STATUS_OK)
         return failed(result, webpRefusal(status));
     if (config.input.has_alpha)
-        addNote(result, "alpha dropped");
+        result.notes |= NOTE_ALPHA_DROPPED;
     return result;
 }

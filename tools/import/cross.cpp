@@ -7,8 +7,8 @@
 
 namespace fs = std::filesystem;
 
-std::string importCells(const std::string& path, const PictureRead& read, const ReadOptions& readOptions,
-                        const CellLayout& layout, Faces& faces)
+std::string readCells(const std::string& path, const PictureRead& read, const ReadOptions& readOptions,
+                      const CellLayout& layout, int32_t faceSize, ReadFaces& faces)
 {
     const int32_t fileWidth = fileWidthOf(read);
     const int32_t fileHeight = fileHeightOf(read);
@@ -34,12 +34,19 @@ std::string importCells(const std::string& path, const PictureRead& read, const 
     for (const PictureCell& pictureCell : layout.cells) {
         // A cell's pixel (u, v) looks along forward + u * right + v * up, v upward: rows run down.
         const FacePlacement placement = placePicture(pictureCell.forward, pictureCell.right, -1 * pictureCell.up);
-        ImportedFace& imported = faces[static_cast<size_t>(placement.face)];
-        imported.picture = placedFace(cropped(picture, pictureCell.column * cell, pictureCell.row * cell, cell, cell), placement.orientation);
-        imported.source = name + " column " + std::to_string(pictureCell.column + 1) + " row " + std::to_string(pictureCell.row + 1);
-        imported.done = doneText(placement.orientation, fileCell, fileCell, used->note);
-        imported.toneMapped = used->toneMapped;
+        ReadFace& face = faces[static_cast<size_t>(placement.face)];
+        FaceRecord& record = face.record;
+        record.origin = FaceOrigin::Cell;
+        record.file = name;
+        record.column = pictureCell.column;
+        record.row = pictureCell.row;
+        record.widthBefore = fileCell;
+        record.heightBefore = fileCell;
+        recordRead(*used, record);
+        record.placed = placement.orientation;
+        face.picture = oriented(cropped(picture, pictureCell.column * cell, pictureCell.row * cell, cell, cell), placement.orientation);
+        reduceFace(face, faceSize > 0 ? faceSize : cell);
     }
-    enlargeSmallFaces(faces);
+    enlargeSmallFaces(faces, faceSize);
     return {};
 }

@@ -21,8 +21,10 @@ bool nearlySquare(int32_t width, int32_t height)
     return std::abs(static_cast<int64_t>(width) - height) * 100 <= MOST_OFF_SQUARE_PERCENT * std::max(width, height);
 }
 
-// Reads one face file and places it on its face; the reason it cannot, or nothing.
-std::string importFaceFile(const std::string& folder, const FamilyFile& file, const ReadOptions& readOptions, ImportedFace& imported)
+// Reads one face file and places it on its face, reduced to faceSize when one is asked for; the
+// reason it cannot, or nothing.
+std::string readFaceFile(const std::string& folder, const FamilyFile& file, const ReadOptions& readOptions, int32_t faceSize,
+                         ReadFace& face)
 {
     const std::string path = (fs::path(folder) / file.fileName).string();
     PictureRead read = readPicture(path, readOptions);
@@ -32,16 +34,22 @@ std::string importFaceFile(const std::string& folder, const FamilyFile& file, co
     const int32_t height = fileHeightOf(read);
     if (!nearlySquare(width, height) || !nearlySquare(read.picture.width, read.picture.height))
         return path + ": not square (" + sizeText(width, height) + "), so not a cube face";
-    imported.picture = placedFace(std::move(read.picture), file.placement.orientation);
-    imported.toneMapped = read.toneMapped;
-    imported.source = file.fileName;
-    imported.done = doneText(file.placement.orientation, width, height, read.note);
+    FaceRecord& record = face.record;
+    record.origin = FaceOrigin::File;
+    record.file = file.fileName;
+    record.widthBefore = width;
+    record.heightBefore = height;
+    recordRead(read, record);
+    record.placed = file.placement.orientation;
+    face.picture = oriented(std::move(read.picture), file.placement.orientation);
+    if (faceSize > 0)
+        reduceFace(face, faceSize);
     return {};
 }
 
 }  // namespace
 
-std::string importFolder(const std::string& folder, const ImportOptions& options, Faces& faces, FolderFiles& files)
+std::string readFolder(const std::string& folder, const SourceRequest& request, ReadFaces& faces, FolderFiles& files)
 {
     std::vector<std::string>& names = files.names;
     std::error_code error;
@@ -51,16 +59,16 @@ std::string importFolder(const std::string& folder, const ImportOptions& options
     if (error)
         return folder + ": cannot list the folder";
     std::sort(names.begin(), names.end());
-    files.prefix = options.prefix;
-    files.match = matchFamily(names, options.family, options.prefix);
+    files.prefix = request.prefix;
+    files.match = matchFamily(names, request.family, request.prefix);
     const FamilyMatch& match = files.match;
     if (!match.error.empty())
         return folder + ": " + match.error;
     ReadOptions readOptions;
-    readOptions.exposure = options.exposure;
-    // A JPEG face larger than the viewer's may decode straight to nearly its size.
-    readOptions.minWidth = FACE_SIZE;
-    readOptions.minHeight = FACE_SIZE;
+    readOptions.exposure = request.exposure;
+    // A JPEG face larger than the one asked for may decode straight to nearly its size.
+    readOptions.minWidth = request.faceSize;
+    readOptions.minHeight = request.faceSize;
     // Each face is read and placed on its own, so the six share the cores: decoding dominates,
     // and one picture's decoder runs on one thread. Which face failed first, in face order, is
     // what is reported, whichever thread met it.
@@ -69,12 +77,20 @@ std::string importFolder(const std::string& folder, const ImportOptions& options
     runOnCores([&] {
         for (int face; (face = next++) < FACE_COUNT;) {
             const size_t at = static_cast<size_t>(face);
-            errors[at] = importFaceFile(folder, match.files[at], readOptions, faces[at]);
+            errors[at] = readFaceFile(folder, match.files[at], readOptions, request.faceSize, faces[at]);
         }
     });
     for (const std::string& failed : errors)
         if (!failed.empty())
             return failed;
-    enlargeSmallFaces(faces);
+    if (request.faceSize == 0) {
+        // The sky's own size is its largest face's, known once all six are read.
+        int32_t size = 0;
+        for (const ReadFace& face : faces)
+            size = std::max({size, face.picture.width, face.picture.height});
+        for (ReadFace& face : faces)
+            reduceFace(face, size);
+    }
+    enlargeSmallFaces(faces, request.faceSize);
     return {};
 }

@@ -3,58 +3,59 @@
 #include "resampling/cube_enlarge.h"
 #include "resampling/resize.h"
 
+#include <algorithm>
 #include <utility>
 
-namespace {
-
-void addPart(std::string& text, const std::string& part)
+void recordRead(const PictureRead& read, FaceRecord& record)
 {
-    if (!part.empty())
-        text += (text.empty() ? "" : ", ") + part;
+    record.decodedAt = read.decodedAt;
+    record.readNotes = read.notes;
+    record.readWarnings = read.warnings;
 }
 
-}  // namespace
-
-Picture placedFace(Picture picture, Orientation orientation)
+void reduceFace(ReadFace& face, int32_t size)
 {
-    Picture placed = oriented(std::move(picture), orientation);
-    // A face already the viewer's size goes on as it is: resizing it would only copy it.
-    const bool faceSized = placed.width == FACE_SIZE && placed.height == FACE_SIZE;
-    return placed.width < FACE_SIZE || faceSized ? placed : resized(placed, FACE_SIZE, FACE_SIZE);
-}
-
-void enlargeSmallFaces(Faces& faces)
-{
-    const int32_t size = faces[0].picture.width;
-    bool allOneSize = size < FACE_SIZE;
-    for (const ImportedFace& face : faces)
-        allOneSize = allOneSize && face.picture.width == size && face.picture.height == size;
-    if (allOneSize) {
-        std::array<Picture, FACE_COUNT> small;
-        for (size_t face = 0; face < FACE_COUNT; ++face)
-            small[face] = std::move(faces[face].picture);
-        std::array<Picture, FACE_COUNT> enlarged = enlargedOnCube(small, FACE_SIZE);
-        for (size_t face = 0; face < FACE_COUNT; ++face)
-            faces[face].picture = std::move(enlarged[face]);
-        return;
+    // A face already the size goes on as it is: resizing it would only copy it.
+    if (face.picture.width > size || face.picture.height > size)
+        face.picture = resized(face.picture, size, size);
+    FaceRecord& record = face.record;
+    if (record.widthBefore != record.heightBefore) {
+        if (face.picture.width == size && face.picture.height == size)
+            record.resize = Resize::Squared;
+    } else if (record.widthBefore > size) {
+        record.resize = Resize::Reduced;  // by the decoder's scaling, by area, or both
     }
-    // Faces of several sizes have no one grid to share across their edges.
-    for (ImportedFace& face : faces)
-        if (face.picture.width < FACE_SIZE)
-            face.picture = resized(face.picture, FACE_SIZE, FACE_SIZE);
+    record.size = face.picture.width;
 }
 
-std::string doneText(Orientation orientation, int32_t width, int32_t height, const std::string& note)
+void enlargeSmallFaces(ReadFaces& faces, int32_t size)
 {
-    std::string done = orientationName(orientation);
-    if (width != height)
-        addPart(done, "not square (" + sizeText(width, height) + "), resized");
-    else if (width > FACE_SIZE)
-        addPart(done, "reduced from " + sizeText(width, height));
-    else if (width < FACE_SIZE)
-        addPart(done, "enlarged from " + sizeText(width, height));
-    addPart(done, note);
-    return done.empty() ? "copied" : done;
+    if (size == 0)
+        for (const ReadFace& face : faces)
+            size = std::max({size, face.picture.width, face.picture.height});
+    const int32_t small = faces[0].picture.width;
+    bool allOneSize = small < size;
+    for (const ReadFace& face : faces)
+        allOneSize = allOneSize && face.picture.width == small && face.picture.height == small;
+    if (allOneSize) {
+        std::array<Picture, FACE_COUNT> pictures;
+        for (size_t face = 0; face < FACE_COUNT; ++face)
+            pictures[face] = std::move(faces[face].picture);
+        std::array<Picture, FACE_COUNT> enlarged = enlargedOnCube(pictures, size);
+        for (size_t face = 0; face < FACE_COUNT; ++face) {
+            faces[face].picture = std::move(enlarged[face]);
+            faces[face].record.resize = Resize::EnlargedOnCube;
+        }
+    } else {
+        // Faces of several sizes have no one grid to share across their edges.
+        for (ReadFace& face : faces)
+            if (face.picture.width < size || face.picture.height < size) {
+                face.picture = resized(face.picture, size, size);
+                face.record.resize = face.record.widthBefore == face.record.heightBefore ? Resize::Enlarged : Resize::Squared;
+            }
+    }
+    for (ReadFace& face : faces)
+        face.record.size = face.picture.width;
 }
 
 int32_t fileWidthOf(const PictureRead& read) { return read.fileWidth > 0 ? read.fileWidth : read.picture.width; }

@@ -15,36 +15,37 @@ std::string acceptedShapes()
 
 }  // namespace
 
-std::string importPicture(const std::string& path, const ImportOptions& options, Faces& faces)
+std::string readSinglePicture(const std::string& path, const SourceRequest& request, ReadFaces& faces)
 {
     ReadOptions readOptions;
-    readOptions.exposure = options.exposure;
-    // A panorama shows a face all it can at panoramaWidthFor(FACE_SIZE) columns (a cross needs
-    // fewer), so a larger JPEG may decode at 1/2, 1/4 or 1/8 and save most of its decoding.
-    readOptions.minWidth = panoramaWidthFor(FACE_SIZE);
+    readOptions.exposure = request.exposure;
+    // A panorama shows a face all it can at panoramaWidthFor(faceSize) columns (a cross needs
+    // fewer), so a larger JPEG may decode at 1/2, 1/4 or 1/8 and save most of its decoding. Faces
+    // of the source's own size need every pixel.
+    readOptions.minWidth = request.faceSize > 0 ? panoramaWidthFor(request.faceSize) : 0;
     // Declared before the sampling, so that on every way out the sampling's threads stop before
     // the pixels they read are freed.
     PictureRead read;
     PanoramaSamplingHandle sampling;
-    readOptions.onRows = followPanoramaRows(options.layout, sampling);
+    readOptions.onRows = followPanoramaRows(request.layout, request.faceSize, sampling);
     read = readPicture(path, readOptions);
     if (!read.error.empty())
         return path + ": " + read.error;
     const int32_t width = fileWidthOf(read);
     const int32_t height = fileHeightOf(read);
-    ImportLayout layout = options.layout;
-    const CellLayout* cells = options.cells;
-    if (layout == ImportLayout::Detect) {
+    SourceLayout layout = request.layout;
+    const CellLayout* cells = request.cells;
+    if (layout == SourceLayout::Detect) {
         cells = cellLayoutShaped(width, height);
         if (cells != nullptr)
-            layout = ImportLayout::Cells;
+            layout = SourceLayout::Cells;
         else if (isPanoramaShape(width, height))
-            layout = ImportLayout::Equirect;
+            layout = SourceLayout::Equirect;
         else
             return path + ": " + sizeText(width, height) + " is none of the shapes a sky box comes in: " + acceptedShapes();
     }
-    if (layout == ImportLayout::Cells)
-        return importCells(path, read, readOptions, *cells, faces);
-    importPanorama(path, read, sampling.get(), faces);
+    if (layout == SourceLayout::Cells)
+        return readCells(path, read, readOptions, *cells, request.faceSize, faces);
+    readPanorama(path, read, sampling.get(), request.faceSize, faces);
     return {};
 }

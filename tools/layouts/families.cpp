@@ -194,11 +194,13 @@ FacePlacement slotPlacement(NameKind kind, int32_t slot, const EngineFamily* eng
 
 }  // namespace
 
-FamilyMatch matchFamily(const std::vector<std::string>& fileNames, const EngineFamily* engine, const std::optional<std::string>& prefix)
+namespace {
+
+// The sets among fileNames, by kind and prefix, and every picture's name.
+std::map<std::pair<NameKind, std::string>, Family> groupedSets(const std::vector<std::string>& fileNames, const std::vector<FaceWord>& words,
+                                                               std::vector<std::string>& pictures)
 {
-    const std::vector<FaceWord> words = engine != nullptr ? engineWords(*engine) : faceWords();
     std::map<std::pair<NameKind, std::string>, Family> families;
-    std::vector<std::string> pictures;
     for (const std::string& fileName : fileNames) {
         const std::string stem = pictureStem(fileName);
         if (stem.empty())
@@ -214,6 +216,26 @@ FamilyMatch matchFamily(const std::vector<std::string>& fileNames, const EngineF
         family.files[static_cast<size_t>(word->slot)].push_back(fileName);
         family.stems[static_cast<size_t>(word->slot)] = stem;
     }
+    return families;
+}
+
+}  // namespace
+
+std::vector<std::string> setNames(const std::vector<std::string>& fileNames, const EngineFamily* engine)
+{
+    std::vector<std::string> pictures;
+    std::vector<std::string> names;
+    for (const auto& [key, family] : groupedSets(fileNames, engine != nullptr ? engineWords(*engine) : faceWords(), pictures))
+        if (std::find(names.begin(), names.end(), setName(family)) == names.end())
+            names.push_back(setName(family));
+    return names;
+}
+
+FamilyMatch matchFamily(const std::vector<std::string>& fileNames, const EngineFamily* engine, const std::optional<std::string>& prefix)
+{
+    const std::vector<FaceWord> words = engine != nullptr ? engineWords(*engine) : faceWords();
+    std::vector<std::string> pictures;
+    const std::map<std::pair<NameKind, std::string>, Family> families = groupedSets(fileNames, words, pictures);
     std::vector<const Family*> sets, whole;
     for (const auto& [key, family] : families) {
         if (prefix && lowered(*prefix) != setName(family) && lowered(*prefix) != family.prefix)

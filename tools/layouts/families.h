@@ -29,3 +29,7 @@ struct FamilyMatch {
 };
 FamilyMatch matchFamily(const std::vector<std::string>& fileNames, const EngineFamily* engine = nullptr,
                         const std::optional<std::string>& prefix = std::nullopt);
+
+// The name --prefix takes for every set among fileNames, complete or not, in order ("" for the
+// set without a prefix); with engine, only that engine's names count.
+std::vector<std::string> setNames(const std::vector<std::string>& fileNames, const EngineFamily* engine = nullptr);

@@ -1,6 +1,7 @@
 #include "skyface/command_line.h"
 
-#include "export/export.h"
+#include "convert/convert.h"
+#include "decoders/picture_formats.h"
 #include "layouts/cell_layouts.h"
 #include "layouts/cross.h"
 #include "layouts/engine_families.h"
@@ -40,18 +41,27 @@ std::string usageText()
            "         .ppm); --scale " + scalesText() + " makes it that many times smaller\n"
            "       skyface generate DIR\n"
            "         writes six " + face + " faces of a test sky into DIR\n"
-           "       skyface import SOURCE OUTDIR [--layout folder|cross|equirect] [--force] [--exposure EV]\n"
-           "                      [--fit | --family NAME]\n"
+           "       skyface import SOURCE OUTDIR [--layout " + layoutChoices("folder", "equirect") + "]\n"
+           "                      [--force] [--exposure EV] [--fit | --family NAME] [--prefix NAME]\n"
            "         six " + face + " faces into OUTDIR from a folder of six face files (skyup.bmp, sky_rt.png,\n"
-           "         left.jpg, px.png, posx.hdr, ...), a 4:3 cross or a 2:1 panorama; --force replaces faces\n"
-           "         already there, --exposure brightens (or darkens) HDR and EXR pictures before tone-mapping;\n"
-           "         the seams are judged as check does: --fit turns, mirrors or swaps faces to make them join,\n"
-           "         else check's seam lines are printed on standard error; --family takes a folder of the\n"
-           "         engine's files and lays them as that engine shows them\n"
-           "       skyface export DIR OUT (--layout cubemap|cross|equirect | --family NAME) [--size N]\n"
-           "         the faces of DIR as px.png ... nz.png in folder OUT, one cross PNG, one N x N/2 panorama\n"
-           "         PNG (N " + panorama + " unless given; else N is the face size, " + std::to_string(FACE_SIZE) + "),\n"
+           "         left.jpg, px.png, posx.hdr, ...), a picture of six cells or a 2:1 panorama; --force replaces\n"
+           "         faces already there, --exposure brightens (or darkens) HDR and EXR pictures before\n"
+           "         tone-mapping; the seams are judged as check does: --fit turns, mirrors or swaps faces to make\n"
+           "         them join, else check's seam lines are printed on standard error; --family takes a folder of\n"
+           "         the engine's files and lays them as that engine shows them; --prefix picks one set of several\n"
+           "       skyface export DIR OUT (--layout " + layoutChoices("cubemap", "equirect") + " | --family NAME)\n"
+           "                      [--size N] [--force] [--format EXT] [--quality Q]\n"
+           "         the faces of DIR as px.png ... nz.png in folder OUT, one picture of cells, one N x N/2 panorama\n"
+           "         (N " + panorama + " unless given; else N is the face size, " + std::to_string(FACE_SIZE) + "),\n"
            "         or the six files the engine NAME loads, in folder OUT\n"
+           "       skyface convert SOURCE OUT (--layout L | --family NAME) [--from NAME | --fit] [--size N] [--force]\n"
+           "                      [--exposure EV] [--prefix NAME | --all] [--format EXT] [--quality Q]\n"
+           "         any sky box import reads into what export writes, at the source's own face size (a quarter\n"
+           "         of a panorama's width) unless --size; --from names the engine of SOURCE's files; --all\n"
+           "         converts every set of the folder SOURCE, each into OUT/NAME\n"
+           "       formats written: " + writtenFormatsText() + ", by OUT's extension (a folder's files: the\n"
+           "         family's own, or --format); --quality for JPEG (default 90) and WebP (lossless unless given)\n"
+           "       nothing is overwritten without --force, and then all of it or none\n"
            "       families: " + engineFamilyNames() + "\n"
            "       skyface help\n"
            "exit status: 0 every face loaded whole, 1 not (or a file could not be written, or check suggests\n"
@@ -129,9 +139,8 @@ bool isFolderOperand(const std::string& dir)
 
 bool isPictureOutOperand(const std::string& path)
 {
-    const std::string extension = std::filesystem::path(path).extension().string();
-    if (extension == ".png" || extension == ".ppm")
+    if (formatWritten(path) != nullptr)
         return true;
-    std::fprintf(stderr, "skyface: %s: writes .png or .ppm only\n", path.c_str());
+    std::fprintf(stderr, "skyface: %s: writes %s, by the name's extension\n", path.c_str(), writtenFormatsText().c_str());
     return false;
 }

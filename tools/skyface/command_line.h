@@ -66,5 +66,5 @@ bool parseWholeNumber(const std::string& text, int64_t least, int64_t most, int6
 // Operand checks shared by the commands that read the six faces of a folder or write a picture;
 // each says what is wrong on standard error.
 bool isFolderOperand(const std::string& dir);
-// The tool writes PNG and binary PPM only; another extension would name bytes it does not hold.
+// A picture is written in the format its extension names; another would name bytes it does not hold.
 bool isPictureOutOperand(const std::string& path);

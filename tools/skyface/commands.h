@@ -12,3 +12,4 @@ int crossCommand(const CommandArguments& args);
 int generateCommand(const CommandArguments& args);
 int importCommand(const CommandArguments& args);
 int exportCommand(const CommandArguments& args);
+int convertCommand(const CommandArguments& args);

@@ -1,8 +1,8 @@
 // skyface cross: the six faces unfolded into one picture, labelled unless asked not to.
 #include "decoders/face_load.h"
+#include "decoders/picture_formats.h"
 #include "layouts/cell_layouts.h"
 #include "layouts/cross.h"
-#include "picture/writers.h"
 #include "skyface/command_line.h"
 #include "skyface/commands.h"
 #include "sky/cube.h"
@@ -49,7 +49,7 @@ int crossCommand(const CommandArguments& args)
         if (!line.has("--no-labels"))
             stampLabel(faces[static_cast<size_t>(face)], SKY_FACES[face].fileName);
     }
-    if (!writePngOrPpm(downscaled(unfoldCells(faces, crossLayout(), CROSS_BACKGROUND), static_cast<int32_t>(scale)), out)) {
+    if (!writePicture(downscaled(unfoldCells(faces, crossLayout(), CROSS_BACKGROUND), static_cast<int32_t>(scale)), out, {})) {
         std::fprintf(stderr, "skyface: cannot write %s\n", out.c_str());
         return EXIT_PROBLEM;
     }

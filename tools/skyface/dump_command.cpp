@@ -1,6 +1,6 @@
 // skyface dump: the face the viewer holds after loading one file, as a picture.
 #include "decoders/face_load.h"
-#include "picture/writers.h"
+#include "decoders/picture_formats.h"
 #include "skyface/command_line.h"
 #include "skyface/commands.h"
 #include "sky/cube.h"
@@ -24,7 +24,7 @@ int dumpCommand(const CommandArguments& args)
         if (base == face.fileName)
             faceName = face.name;
     std::fprintf(stderr, "%s\n", statusLine(faceName, file, load.status).c_str());
-    if (!writePngOrPpm(load.picture, out)) {
+    if (!writePicture(load.picture, out, {})) {
         std::fprintf(stderr, "skyface: cannot write %s\n", out.c_str());
         return EXIT_PROBLEM;
     }

@@ -22,6 +22,7 @@ struct Command {
 constexpr Command COMMANDS[] = {
     {"check", checkCommand},   {"dump", dumpCommand},     {"cross", crossCommand},
     {"generate", generateCommand}, {"import", importCommand}, {"export", exportCommand},
+    {"convert", convertCommand},
 };
 
 }  // namespace
