@@ -10,6 +10,7 @@
 #include "resampling/panorama_sampling.h"
 #include "resampling/resize.h"
 #include "test_sky/sky_paint.h"
+#include "support/folder_snapshot.h"
 #include "support/process.h"
 #include "support/picture_writers.h"
 #include "support/scratch_folder.h"
@@ -34,17 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every file below folder and its bytes: what "untouched" compares.
-std::map<std::string, std::string> snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    std::error_code error;
-    if (!fs::exists(folder, error))
-        return files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-        files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? readText(entry.path()) : "<folder>";
-    return files;
-}
-
 // A snapshot's names and sizes, for a failure message that would drown in the bytes.
 std::string namesIn(const std::map<std::string, std::string>& files)
 {

@@ -47,7 +47,7 @@ TEST_F(SmallFaces, FacesThatJoinAt256JoinOnceEnlarged)
         SCOPED_TRACE(std::string(c.sky) + " sky, " + c.layout);
         const fs::path sky = dir / c.sky;
         if (std::string(c.sky) == "generated") {
-            ASSERT_EQ(run("generate " + quoted(sky.string())).status, 0);
+            ASSERT_EQ(run("generate --force " + quoted(sky.string())).status, 0);
         } else {
             fs::create_directories(sky);
             const std::array<Picture, FACE_COUNT> faces = photographicFaces(FACE_SIZE);

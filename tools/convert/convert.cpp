@@ -190,10 +190,17 @@ PackResult convertPack(const std::string& folder, const std::string& out, const 
         return pack;
     }
     std::sort(names.begin(), names.end());
+    // A folder's files go into a folder of the set's name, a picture under that name.
+    const std::string pictureExtension = request.target.extension.empty() ? ".png" : request.target.extension;
     for (const std::string& name : setNames(names, request.source.family))
-        pack.skies.push_back({name, (fs::path(out) / (name.empty() ? "sky" : name)).string(), {}});
+        pack.skies.push_back({name, (fs::path(out) / ((name.empty() ? "sky" : name) + (folderTarget(request.target) ? "" : pictureExtension))).string(), {}});
     if (pack.skies.empty()) {
         pack.error = folder + ": no sets of face files here";
+        return pack;
+    }
+    fs::create_directories(out, error);
+    if (error) {
+        pack.error = out + ": cannot make the folder (" + error.message() + ")";
         return pack;
     }
     // Each sky reads its six files on the cores already; two at once keep both busy through the

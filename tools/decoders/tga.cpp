@@ -156,6 +156,17 @@ bool readPixels(ByteReader& reader, const TgaHeader& header, const std::vector<R
     if (!header.runLength) {
         if (!has(reader, pixels * header.pixelBytes))
             return false;
+        if (!header.mapped && header.form == StoredForm::BGR) {
+            // What engines' sky files mostly are: each pixel's bytes in the other order.
+            const uint8_t* from = readSpan(reader, pixels * 3);
+            uint8_t* to = picture.rgb.data();
+            for (int64_t i = 0; i < pixels * 3; i += 3) {
+                to[i] = from[i + 2];
+                to[i + 1] = from[i + 1];
+                to[i + 2] = from[i];
+            }
+            return true;
+        }
         for (int64_t i = 0; i < pixels; ++i)
             put(picture, i, pixelAt(header, map, readSpan(reader, header.pixelBytes)));
         return true;

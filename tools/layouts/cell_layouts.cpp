@@ -3,7 +3,6 @@
 #include "layouts/engine_families.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -103,19 +102,16 @@ Picture unfoldCells(const std::array<Picture, FACE_COUNT>& faces, const CellLayo
 {
     const int32_t n = faces[0].width;
     Picture picture = makePicture(layout.columns * n, layout.rows * n, background);
+    const size_t rowBytes = static_cast<size_t>(n) * 3;
     for (const PictureCell& cell : layout.cells) {
-        for (int32_t py = 0; py < n; ++py) {
-            const double v = 1 - 2 * (py + 0.5) / n;
-            for (int32_t px = 0; px < n; ++px) {
-                const double u = 2 * (px + 0.5) / n - 1;
-                const FaceHit hit = faceHit(cell.forward + u * cell.right + v * cell.up);
-                // Cell and face texels share one grid, so the hit lies at a texel centre and the
-                // nearest texel is exact.
-                const int32_t x = std::min(n - 1, static_cast<int32_t>(std::floor(hit.s * n)));
-                const int32_t y = std::min(n - 1, static_cast<int32_t>(std::floor((1 - hit.t) * n)));
-                setPictureAt(picture, cell.column * n + px, cell.row * n + py, pictureAt(faces[static_cast<size_t>(hit.face)], x, y));
-            }
-        }
+        // A cell's pixel (u, v) looks along forward + u * right + v * up, v upward: its rows run
+        // down. Cell and face share one grid, so the cell is its face turned back, pixel for pixel.
+        const FacePlacement placement = placePicture(cell.forward, cell.right, -1 * cell.up);
+        const Picture cellPicture = oriented(faces[static_cast<size_t>(placement.face)], inverse(placement.orientation));
+        for (int32_t y = 0; y < n; ++y)
+            std::copy_n(cellPicture.rgb.data() + static_cast<size_t>(y) * rowBytes, rowBytes,
+                        picture.rgb.data() + (static_cast<size_t>(cell.row * n + y) * static_cast<size_t>(picture.width) +
+                                              static_cast<size_t>(cell.column * n)) * 3);
     }
     return picture;
 }

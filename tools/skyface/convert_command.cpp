@@ -19,11 +19,14 @@ int convertCommand(const CommandArguments& args)
     int32_t size = 0;
     if (problem.empty())
         problem = readSizeOption(line, request.target, size);
-    if (problem.empty())
-        problem = outNameProblem(line.operands[1], request.target);
     const bool all = line.has("--all");
     if (problem.empty() && all && line.has("--prefix"))
         problem = "--all takes every set; --prefix takes one";
+    const bool onePicture = request.target.kind == TargetKind::Cells || request.target.kind == TargetKind::Equirect;
+    if (problem.empty() && line.has("--format") && onePicture && !all)
+        problem = "--format is for folders of files; a picture's format is its name's";
+    if (problem.empty() && !all)
+        problem = outNameProblem(line.operands[1], request.target);
     if (!problem.empty())
         return usageError("convert", problem);
     // A panorama's --size is its width, and its faces keep the source's own size.

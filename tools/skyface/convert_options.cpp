@@ -81,8 +81,6 @@ std::string readTargetOptions(const CommandLine& line, Target& target)
         target.kind = named != nullptr ? named->kind : TargetKind::Cells;
     }
     if (line.has("--format")) {
-        if (target.kind != TargetKind::EngineFolder)
-            return "--format is for a folder of six files; a picture's format is its name's";
         std::string extension = line.values.at("--format");
         if (extension.empty() || extension[0] != '.')
             extension = "." + extension;

@@ -15,6 +15,9 @@ int exportCommand(const CommandArguments& args)
     int32_t size = 0;
     if (problem.empty())
         problem = readSizeOption(line, request.target, size);
+    const bool onePicture = request.target.kind == TargetKind::Cells || request.target.kind == TargetKind::Equirect;
+    if (problem.empty() && line.has("--format") && onePicture)
+        problem = "--format is for folders of files; a picture's format is its name's";
     if (problem.empty())
         problem = outNameProblem(line.operands[1], request.target);
     if (!problem.empty())
