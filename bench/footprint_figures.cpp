@@ -2,7 +2,8 @@
 // footprints (8 x 8 points a texel), face by face: a 4096 x 2048 PNG and an 8192 x 4096 JPEG
 // decoded at 1/2, as skyface import reads them, on the photographic-like test panorama; and, for
 // the floor a half-size decode sets, the full-size decode averaged 2 x 2 and sampled the same way.
-// Prints figures; times nothing. Takes a minute or so.
+// Then an 8192 x 4096 PNG into faces of a quarter of its width, 2048, as skyface convert samples
+// it by default. Prints figures; times nothing. Takes a few minutes.
 #include "decoders/picture_read.h"
 #include "resampling/panorama_sampling.h"
 #include "resampling/resize.h"
@@ -46,5 +47,7 @@ int main()
     report("8192 x 4096 JPEG decoded at 1/2", full, half, SIZE);
     // What the half-size decode cannot hold: each 2 x 2 block of the full-size decode as its mean.
     report("its full-size decode averaged 2 x 2", full, resized(full, full.width / 2, full.height / 2), SIZE);
+    const Picture large = photographicPanorama(8192);
+    report("8192 x 4096 PNG into 2048 faces", large, large, large.width / 4);
     return EXIT_SUCCESS;
 }

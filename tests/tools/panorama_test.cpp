@@ -26,6 +26,7 @@ struct FootprintCase {
     bool jpeg;
     double mostMean;       // over the six faces
     double mostOnAFace;
+    int32_t faceSize;
 };
 
 // A JPEG decoded at half size has lost what its full-size decode holds within each 2 x 2 block:
@@ -33,16 +34,20 @@ struct FootprintCase {
 // the full-size decode, sampled the same way, land about 0.29 levels off on average and 0.48 on
 // the up face. The limits for it sit just above that floor, and each face must come within a
 // hair of the floor itself: the decoder's averaging is not filtered again.
+// Faces of 128 are those whose every texel panoramaWidthFor(128) columns show, as import samples
+// them; faces of a quarter of the width are those convert samples a panorama into by default,
+// where the panorama is sparser than the faces near their corners.
 const FootprintCase FOOTPRINT_CASES[] = {
-    {"PNG", 1024, 1024, false, 0.10, 0.20},
-    {"JPEG decoded at 1/2", 2048, 1024, true, 0.31, 0.50},
+    {"PNG", 1024, 1024, false, 0.10, 0.20, 128},
+    {"JPEG decoded at 1/2", 2048, 1024, true, 0.31, 0.50, 128},
+    {"PNG into faces a quarter of its width", 1024, 1024, false, 0.10, 0.20, 256},
 };
 
 TEST(PanoramaFootprints, EachFaceComesWithinItsLimitOfTheIdealMeans)
 {
-    constexpr int32_t SIZE = 128;  // faces whose every texel panoramaWidthFor(SIZE) columns show
     for (const FootprintCase& c : FOOTPRINT_CASES) {
         SCOPED_TRACE(c.title);
+        const int32_t SIZE = c.faceSize;
         const Picture painted = photographicPanorama(c.fileWidth);
         // The ideal is that of the full-size picture as decoded; the importer sees it as decoded
         // at the size it asks for.
