@@ -158,7 +158,7 @@ bool writeIn(Format format, const Picture& picture, const std::string& path)
 {
     switch (format) {
     case Format::Png: return writePng(picture, path);
-    case Format::Jpeg: return writeJpeg(picture, path);
+    case Format::Jpeg: return writeTestJpeg(picture, path);
     case Format::Tga: return writeTga(picture, path);
     case Format::Hdr: return writeHdr(picture, path);
     case Format::Bmp: return writeBmp24(picture, path);
@@ -473,7 +473,7 @@ TEST_F(Import, CrossesAsSkyfaceDrawsThemGiveTheFacesBack)
         ASSERT_EQ(run(std::string("cross --no-labels ") + c.options + " " + quoted(sky) + " " + quoted(dir / "cross.png")).status, 0);
         if (std::string(c.file) == "cross.jpg") {
             const PictureRead png = readPicture((dir / "cross.png").string());
-            ASSERT_TRUE(writeJpeg(png.picture, cross.string()));
+            ASSERT_TRUE(writeTestJpeg(png.picture, cross.string()));
         }
         const std::array<Picture, FACE_COUNT> faces = imported(cross);
         for (int face = 0; face < FACE_COUNT; ++face) {
@@ -540,7 +540,7 @@ TEST_F(Import, AnEquirectangularJpegPanoramaLooksTheRightWay)
             const Vec3 d{std::cos(latitude) * std::sin(longitude), std::sin(latitude), -std::cos(latitude) * std::cos(longitude)};
             setPictureAt(panorama, x, y, skyColour(d, 2 * pi / width));
         }
-    ASSERT_TRUE(writeJpeg(panorama, (dir / "pano.jpg").string()));
+    ASSERT_TRUE(writeTestJpeg(panorama, (dir / "pano.jpg").string()));
     const std::array<Picture, FACE_COUNT> faces = imported(dir / "pano.jpg");
     const std::array<Picture, FACE_COUNT> sky = testSky(FACE_SIZE);
     for (int face = 0; face < FACE_COUNT; ++face)
@@ -660,7 +660,7 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
         fs::create_directories(folder);
         const Picture panorama = panoramaFromFaces(sky, 256);
         const std::string path = (folder / name).string();
-        ASSERT_TRUE(fs::path(name).extension() == ".png" ? writePng(panorama, path) : writeJpeg(panorama, path));
+        ASSERT_TRUE(fs::path(name).extension() == ".png" ? writePng(panorama, path) : writeTestJpeg(panorama, path));
         fs::resize_file(path, fs::file_size(path) - fs::file_size(path) / fraction);
     };
     const std::vector<BadCase> cases = {

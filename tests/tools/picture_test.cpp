@@ -1,6 +1,7 @@
 // The picture room's buffers: made filled throughout whatever their size (small ones, and large
 // ones mapped at once in large pages), and reserving room never disturbing what a buffer holds;
-// and the BMP and TGA files written from them, byte for byte, row padding included.
+// and the files written from them: BMP and TGA byte for byte, row padding included; JPEG's chroma
+// subsampling and default quality.
 #include "picture/picture.h"
 #include "picture/writers.h"
 #include "support/process.h"
@@ -128,6 +129,34 @@ TEST_F(PictureFiles, BmpAndTgaAreWrittenByteForByte)
         EXPECT_TRUE(readText(bmp) == expectedBmp(picture)) << "BMP " << sizeText(width, height);
         EXPECT_TRUE(readText(tga) == expectedTga(picture)) << "TGA " << sizeText(width, height);
     }
+}
+
+// The luma component's sampling factors in a baseline JPEG's frame header (FF C0: length, precision,
+// height, width, component count, then id, factors, table for each): 0x11 is 4:4:4, 0x22 4:2:0.
+int lumaSampling(const std::string& jpeg)
+{
+    for (size_t i = 0; i + 11 < jpeg.size(); ++i)
+        if (static_cast<uint8_t>(jpeg[i]) == 0xFF && static_cast<uint8_t>(jpeg[i + 1]) == 0xC0)
+            return static_cast<uint8_t>(jpeg[i + 11]);
+    return -1;
+}
+
+TEST_F(PictureFiles, JpegKeepsFullChromaFromQuality90)
+{
+    const Picture picture = numbered(37, 21);
+    struct Case {
+        int32_t quality;
+        int sampling;
+    };
+    const Case cases[] = {{0, 0x11}, {1, 0x22}, {50, 0x22}, {89, 0x22}, {90, 0x11}, {91, 0x11}, {100, 0x11}};
+    for (const Case& c : cases) {
+        const std::string path = (dir / ("q" + std::to_string(c.quality) + ".jpg")).string();
+        ASSERT_TRUE(writeJpeg(picture, path, {c.quality})) << c.quality;
+        EXPECT_EQ(lumaSampling(readText(path)), c.sampling) << "quality " << c.quality;
+    }
+    // No quality given is quality 90.
+    EXPECT_TRUE(readText((dir / "q0.jpg").string()) == readText((dir / "q90.jpg").string()));
+    EXPECT_FALSE(readText((dir / "q89.jpg").string()) == readText((dir / "q90.jpg").string()));
 }
 
 }  // namespace
