@@ -1,11 +1,14 @@
 // The picture reader on files made here: round trips through every format and form, scaled JPEG
-// sizes, the tone curve, and bad input of each format (cut, damaged, declaring huge sizes).
+// sizes, the tone curve, and bad input of each format (cut, damaged, declaring huge sizes). The
+// table of formats: names to formats, the lists users read, and every written format read back.
+#include "decoders/picture_formats.h"
 #include "decoders/picture_read.h"
 
 #include "support/bmp_writer.h"
 #include "support/picture_writers.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
+#include "test_sky/photographic_sky.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +16,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -913,6 +919,130 @@ TEST(PictureRead, ReportsFinalRowsWhileDecoding)
             EXPECT_EQ(reports.back(), ROWS_ABANDONED);
         }
     }
+}
+
+// ---- the table of formats -------------------------------------------------------------------
+
+// What a new row must be for the lookups by name to work: extensions a dot and lower-case letters
+// or digits (a name's extension is found from its last dot), none shared by two rows; each row
+// read, written or both; a signature only on a row that is read.
+TEST(PictureFormats, EveryRowIsWellFormed)
+{
+    std::set<std::string> seen;
+    for (const PictureFormat& format : pictureFormats()) {
+        SCOPED_TRACE(format.name);
+        EXPECT_FALSE(std::string(format.name).empty());
+        EXPECT_TRUE(format.read != nullptr || format.write != nullptr);
+        EXPECT_TRUE(format.hasSignature == nullptr || format.read != nullptr);
+        ASSERT_NE(format.extensions[0], nullptr);
+        for (const char* extension : format.extensions) {
+            if (extension == nullptr)
+                continue;
+            const std::string text = extension;
+            EXPECT_TRUE(text.size() >= 2 && text[0] == '.' &&
+                        std::all_of(text.begin() + 1, text.end(), [](char c) { return std::islower(c) || std::isdigit(c); }))
+                << text;
+            EXPECT_TRUE(seen.insert(text).second) << text << " in two rows";
+        }
+    }
+}
+
+const char* nameOf(const PictureFormat* format)
+{
+    return format == nullptr ? "none" : format->name;
+}
+
+TEST(PictureFormats, NamesGiveTheFormatWrittenAndRead)
+{
+    struct Case {
+        const char* path;
+        const char* written;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"sky.png", "PNG", "PNG"},          {"SKY.PNG", "PNG", "PNG"},        {".JPG", "JPEG", "JPEG"},
+        {"x.jpeg", "JPEG", "JPEG"},         {"faces/x.JpEg", "JPEG", "JPEG"}, {"x.tga", "TGA", "TGA"},
+        {"x.webp", "WebP", "WebP"},         {"x.WEBP", "WebP", "WebP"},       {"x.bmp", "BMP", "BMP"},
+        {"x.ppm", "PPM", "none"},           {"x.hdr", "none", "Radiance HDR"}, {"x.EXR", "none", "OpenEXR"},
+        {"x.gif", "none", "none"},          {"noext", "none", "none"},        {"png", "none", "none"},
+        {"x.png.bak", "none", "none"},      {"x.jpg/", "none", "none"},       {"", "none", "none"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(nameOf(formatWritten(c.path)), c.written) << c.path;
+        EXPECT_STREQ(nameOf(formatRead(c.path)), c.read) << c.path;
+    }
+}
+
+TEST(PictureFormats, ListsUsersReadComeFromTheTable)
+{
+    EXPECT_EQ(writtenFormatsText(), "PNG (.png), JPEG (.jpg, .jpeg), TGA (.tga), BMP (.bmp), WebP (.webp) or PPM (.ppm)");
+    EXPECT_EQ(readFormatsText(),
+              "PNG (.png), JPEG (.jpg, .jpeg), TGA (.tga), BMP (.bmp), Radiance HDR (.hdr), OpenEXR (.exr) or WebP (.webp)");
+    // README cannot be made from the table, so its list of the folder import's extensions is held
+    // to it here.
+    std::ifstream file(README_PATH);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string readme = text.str();
+    std::replace(readme.begin(), readme.end(), '\n', ' ');
+    const std::string opening = "**A folder of six face files** (";
+    const size_t start = readme.find(opening);
+    ASSERT_NE(start, std::string::npos) << README_PATH;
+    const size_t end = readme.find(", any case)", start);
+    ASSERT_NE(end, std::string::npos);
+    std::vector<std::string> listed;
+    std::istringstream words(readme.substr(start + opening.size(), end - start - opening.size()));
+    for (std::string word; words >> word;)
+        if (word != "or")
+            listed.push_back(word.back() == ',' ? word.substr(0, word.size() - 1) : word);
+    std::vector<std::string> read;
+    for (const PictureFormat& format : pictureFormats())
+        for (const char* extension : format.extensions)
+            if (format.read != nullptr && extension != nullptr)
+                read.push_back(extension);
+    EXPECT_EQ(listed, read);
+}
+
+TEST(PictureFormats, WriteRefusals)
+{
+    const Picture small = makePicture(4, 2, 0);
+    const Picture wide = makePicture(16384, 1, 0);
+    EXPECT_EQ(writeRefusal(small, "sky.gif"), "not a format written: " + writtenFormatsText());
+    EXPECT_EQ(writeRefusal(small, "sky.hdr"), "not a format written: " + writtenFormatsText());
+    EXPECT_EQ(writeRefusal(small, "sky.WebP"), "");
+    EXPECT_EQ(writeRefusal(wide, "sky.webp"), "over 16383 pixels on a side for WebP (16384 x 1)");
+    EXPECT_EQ(writeRefusal(wide, "sky.png"), "");
+}
+
+// Every written format through writePicture and back through readPicture: lossless ones exactly,
+// lossy ones within a mean error measured on a photograph-like sky (JPEG at 90: 1.20, where 4:2:0
+// would be over 2; lossy WebP at 90: 1.97).
+TEST_F(PictureFiles, EveryWrittenFormatReadsBack)
+{
+    struct Case {
+        const char* name;
+        WriteSettings settings;
+        double allowedMeanError;  // 0: exact
+    };
+    const Case cases[] = {
+        {"sky.png", {}, 0},     {"sky.jpg", {}, 1.5},  {"sky.jpeg", {90}, 1.5}, {"sky.tga", {}, 0},
+        {"sky.bmp", {}, 0},     {"sky.webp", {}, 0},   {"lossy.webp", {90}, 2.5},
+        {"SKY.PNG", {50}, 0},  // a quality means nothing to a lossless format
+    };
+    const Picture picture = photographicPanorama(512);
+    std::set<const PictureFormat*> covered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        ASSERT_TRUE(writePicture(picture, path, c.settings));
+        expectPicture(readPicture(path), picture, c.allowedMeanError);
+        covered.insert(formatWritten(path));
+    }
+    for (const PictureFormat& format : pictureFormats())
+        EXPECT_TRUE(format.write == nullptr || format.read == nullptr || covered.count(&format) == 1)
+            << format.name << " has no case";
+    EXPECT_FALSE(writePicture(picture, (dir / "sky.gif").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "sky.gif"));
 }
 
 }  // namespace

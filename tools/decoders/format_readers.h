@@ -1,7 +1,8 @@
 #pragma once
 // Inside the decoders room: one reader per format, each in its own file, and what they share
-// (the size limits, notes, a failed result). picture_read.cpp picks the reader by the bytes'
-// signature; nothing outside this room includes this header.
+// (the size limits, notes, a failed result). Each reader is a row of the table of formats
+// (picture_formats.cpp), through which picture_read.cpp picks it by the bytes' signature; nothing
+// outside this room includes this header.
 #include "decoders/picture_read.h"
 
 #include <cstddef>

@@ -6,9 +6,9 @@
 // RGB; a file that is cut short, damaged or too large gives an error and no picture, never a
 // partial one. Resampling and writing faces belong to the importer.
 //
-// The format is found from the bytes (PNG signature, JPEG FF D8 FF, "BM", "#?RADIANCE" or
-// "#?RGBE", EXR 76 2F 31 01, "RIFF" then "WEBP" at byte 8); TGA has no signature, so it is taken
-// only when allowed: readPicture allows it for a name ending in ".tga" (any case).
+// The format is found from the bytes, by each format's signature in the table of formats
+// (decoders/picture_formats.h); TGA has no signature, so it is taken only when allowed:
+// readPicture allows it for a name ending in ".tga" (any case).
 //
 // Limits, checked from the header before any pixel is allocated: a side over MAX_PICTURE_SIDE,
 // or more than maxDecodedBytes decoded. "Decoded" is the pixel memory the decoder itself holds
