@@ -152,7 +152,7 @@ std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height)
     return bytes;
 }
 
-enum class Format { Png, Jpeg, Tga, Hdr, Bmp };
+enum class Format { Png, Jpeg, Tga, Hdr, Bmp, Ppm };
 
 bool writeIn(Format format, const Picture& picture, const std::string& path)
 {
@@ -162,6 +162,7 @@ bool writeIn(Format format, const Picture& picture, const std::string& path)
     case Format::Tga: return writeTga(picture, path);
     case Format::Hdr: return writeHdr(picture, path);
     case Format::Bmp: return writeBmp24(picture, path);
+    case Format::Ppm: return writePpm(picture, path);
     }
     return false;
 }
@@ -379,6 +380,8 @@ const FamilyCase FAMILY_CASES[] = {
      "left   skylf.bmp  from sky_posx.hdr: tone-mapped"},
     {"cube map upper case", {"PX.Jpeg", "NX.Jpeg", "PY.Jpeg", "NY.Jpeg", "PZ.Jpeg", "NZ.Jpeg"}, true, Format::Jpeg, 40,
      "down   skydn.bmp  from NY.Jpeg: turned a quarter turn clockwise"},
+    {"suffix .ppm", {"stars_up.ppm", "stars_dn.ppm", "stars_rt.ppm", "stars_lf.ppm", "stars_ft.ppm", "stars_bk.PPM"}, false, Format::Ppm, 0,
+     "back   skybk.bmp  from stars_bk.PPM: copied"},
 };
 
 TEST_F(Import, EachNamingFamilyAndFormatGivesTheTestSkyBack)

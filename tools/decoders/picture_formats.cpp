@@ -55,7 +55,8 @@ const PictureFormat FORMATS[] = {
     {"Radiance HDR", {".hdr"}, isHdr, readHdr, nullptr, 0},
     {"OpenEXR", {".exr"}, isExr, readExr, nullptr, 0},
     {"WebP", {".webp"}, isWebp, readWebp, writeWebp, WEBP_MAX_SIDE},
-    {"PPM", {".ppm"}, nullptr, nullptr, writePpm, 0},
+    {"PPM", {".ppm"}, isPpm, readPnm, writePpm, 0},
+    {"PGM", {".pgm"}, isPgm, readPnm, nullptr, 0},  // not written: the writer's P6 is colour
 };
 
 std::string lowered(std::string text)
