@@ -3,6 +3,7 @@
 #include "layouts/cross.h"  // CROSS_BACKGROUND
 #include "layouts/shapes.h"
 #include "decoders/face_load.h"
+#include "decoders/picture_formats.h"
 #include "picture/writers.h"
 #include "resampling/panorama_export.h"
 #include "resampling/resize.h"
@@ -25,8 +26,7 @@ void writeEngineFiles(const std::array<Picture, FACE_COUNT>& faces, const std::s
         const std::string name = std::string(family.filePrefix) + family.files[file].words[0] + family.extension;
         const std::string path = (fs::path(out) / name).string();
         const Picture picture = oriented(faces[static_cast<size_t>(placement.face)], back);
-        const bool tga = std::string(family.extension) == ".tga";
-        if (!(tga ? writeTga24(picture, path) : writePng(picture, path))) {
+        if (!writePicture(picture, path)) {
             result.error = path + ": cannot write";
             return;
         }
