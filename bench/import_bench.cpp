@@ -62,7 +62,7 @@ bool makeInputs()
         sky[static_cast<size_t>(face)] = paintFace(static_cast<SkyFace>(face), FACE_SIZE);
     {
         const Picture panorama = panoramaFromFaces(sky, PANORAMA_WIDTH);
-        if (!writeJpeg(panorama, jpegPanorama().string(), 90) || !writePng(panorama, pngPanorama().string()))
+        if (!writeTestJpeg(panorama, jpegPanorama().string(), 90) || !writePng(panorama, pngPanorama().string()))
             return false;
     }
     fs::create_directories(pngFaces());

@@ -125,8 +125,8 @@ int main(int argc, char** argv)
     // size in its peak until it starts its own program.
     const pid_t painter = fork();
     if (painter == 0) {
-        bool written = writeJpeg(photographicPanorama(8192), (folder / "pano8k.jpg").string(), 90) &&
-                       writeJpeg(photographicPanorama(4096), (folder / "pano4k.jpg").string(), 90) &&
+        bool written = writeTestJpeg(photographicPanorama(8192), (folder / "pano8k.jpg").string(), 90) &&
+                       writeTestJpeg(photographicPanorama(4096), (folder / "pano4k.jpg").string(), 90) &&
                        writePng(photographicPanorama(512), (folder / "pano512.png").string());
         fs::create_directories(folder / "faces");
         const std::array<Picture, FACE_COUNT> faces = photographicFaces(512);

@@ -317,7 +317,9 @@ inline std::vector<uint8_t> encodeJpeg(const Picture& picture, int quality)
     return encodeJpeg(picture.rgb, picture.width, picture.height, JCS_RGB, JpegSampling::FULL, quality, false, true);
 }
 
-inline bool writeJpeg(const Picture& picture, const std::string& path, int quality = 95)
+// Named apart from the face tool's own writeJpeg: the tests' JPEG files stay those they were
+// written with, whatever that writer chooses.
+inline bool writeTestJpeg(const Picture& picture, const std::string& path, int quality = 95)
 {
     const std::vector<uint8_t> bytes = encodeJpeg(picture, quality);
     return !bytes.empty() && writeFileBytes(path, bytes);

@@ -142,16 +142,17 @@ std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height)
     return bytes;
 }
 
-enum class Format { Png, Jpeg, Tga, Hdr, Bmp };
+enum class Format { Png, Jpeg, Tga, Hdr, Bmp, Ppm };
 
 bool writeIn(Format format, const Picture& picture, const std::string& path)
 {
     switch (format) {
     case Format::Png: return writePng(picture, path);
-    case Format::Jpeg: return writeJpeg(picture, path);
+    case Format::Jpeg: return writeTestJpeg(picture, path);
     case Format::Tga: return writeTga(picture, path);
     case Format::Hdr: return writeHdr(picture, path);
     case Format::Bmp: return writeBmp24(picture, path);
+    case Format::Ppm: return writePpm(picture, path);
     }
     return false;
 }
@@ -375,6 +376,8 @@ const FamilyCase FAMILY_CASES[] = {
      "left   skylf.bmp  from sky_posx.hdr: tone-mapped"},
     {"cube map upper case", {"PX.Jpeg", "NX.Jpeg", "PY.Jpeg", "NY.Jpeg", "PZ.Jpeg", "NZ.Jpeg"}, true, Format::Jpeg, 40,
      "down   skydn.bmp  from NY.Jpeg: turned a quarter turn clockwise"},
+    {"suffix .ppm", {"stars_up.ppm", "stars_dn.ppm", "stars_rt.ppm", "stars_lf.ppm", "stars_ft.ppm", "stars_bk.PPM"}, false, Format::Ppm, 0,
+     "back   skybk.bmp  from stars_bk.PPM: copied"},
 };
 
 TEST_F(Import, EachNamingFamilyAndFormatGivesTheTestSkyBack)
@@ -469,7 +472,7 @@ TEST_F(Import, CrossesAsSkyfaceDrawsThemGiveTheFacesBack)
         ASSERT_EQ(run(std::string("cross --no-labels ") + c.options + " " + quoted(sky) + " " + quoted(dir / "cross.png")).status, 0);
         if (std::string(c.file) == "cross.jpg") {
             const PictureRead png = readPicture((dir / "cross.png").string());
-            ASSERT_TRUE(writeJpeg(png.picture, cross.string()));
+            ASSERT_TRUE(writeTestJpeg(png.picture, cross.string()));
         }
         const std::array<Picture, FACE_COUNT> faces = imported(cross);
         for (int face = 0; face < FACE_COUNT; ++face) {
@@ -536,7 +539,7 @@ TEST_F(Import, AnEquirectangularJpegPanoramaLooksTheRightWay)
             const Vec3 d{std::cos(latitude) * std::sin(longitude), std::sin(latitude), -std::cos(latitude) * std::cos(longitude)};
             setPictureAt(panorama, x, y, skyColour(d, 2 * pi / width));
         }
-    ASSERT_TRUE(writeJpeg(panorama, (dir / "pano.jpg").string()));
+    ASSERT_TRUE(writeTestJpeg(panorama, (dir / "pano.jpg").string()));
     const std::array<Picture, FACE_COUNT> faces = imported(dir / "pano.jpg");
     const std::array<Picture, FACE_COUNT> sky = testSky(FACE_SIZE);
     for (int face = 0; face < FACE_COUNT; ++face)
@@ -656,7 +659,7 @@ TEST_F(Import, BadInputsAreRefusedInOneLineLeavingTheOutputAsItWas)
         fs::create_directories(folder);
         const Picture panorama = panoramaFromFaces(sky, 256);
         const std::string path = (folder / name).string();
-        ASSERT_TRUE(fs::path(name).extension() == ".png" ? writePng(panorama, path) : writeJpeg(panorama, path));
+        ASSERT_TRUE(fs::path(name).extension() == ".png" ? writePng(panorama, path) : writeTestJpeg(panorama, path));
         fs::resize_file(path, fs::file_size(path) - fs::file_size(path) / fraction);
     };
     const std::vector<BadCase> cases = {

@@ -1,11 +1,14 @@
 // The picture reader on files made here: round trips through every format and form, scaled JPEG
-// sizes, the tone curve, and bad input of each format (cut, damaged, declaring huge sizes).
+// sizes, the tone curve, and bad input of each format (cut, damaged, declaring huge sizes). The
+// table of formats: names to formats, the lists users read, and every written format read back.
+#include "decoders/picture_formats.h"
 #include "decoders/picture_read.h"
 
 #include "support/bmp_writer.h"
 #include "support/picture_writers.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
+#include "test_sky/photographic_sky.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +16,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -146,6 +152,28 @@ std::vector<uint8_t> withExtraneousBytes(std::vector<uint8_t> jpeg)
 std::vector<uint8_t> bmpOf(const Picture& picture)
 {
     return encodeBmp(picture24(picture.width, picture.height, [&](int32_t x, int32_t y) { return pictureAt(picture, x, y); }));
+}
+
+// A PPM or PGM: the header as given, then the samples, one byte each or, for 16-bit ones, two
+// bytes each, high first.
+std::vector<uint8_t> pnmBytes(const std::string& header, const std::vector<uint16_t>& samples, bool twoBytes)
+{
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    for (const uint16_t sample : samples) {
+        if (twoBytes)
+            bytes.push_back(static_cast<uint8_t>(sample >> 8));
+        bytes.push_back(static_cast<uint8_t>(sample));
+    }
+    return bytes;
+}
+
+// The picture's samples, each times scale, and its grey samples (the red channel).
+std::vector<uint16_t> samplesOf(const Picture& picture, uint16_t scale = 1, bool grey = false)
+{
+    std::vector<uint16_t> samples;
+    for (size_t i = 0; i < picture.rgb.size(); i += grey ? 3 : 1)
+        samples.push_back(static_cast<uint16_t>(picture.rgb[i] * scale));
+    return samples;
 }
 
 // HDR pixels whose channels are exact: mantissa m with exponent 136 + k is m x 2^k.
@@ -355,6 +383,37 @@ std::vector<RoundTrip> roundTrips()
     trips.push_back({"bmp 8 palette", encodeBmp(indexed),
                      pictureOf(5, 4, [&](int32_t x, int32_t y) { return indexed.colourTable[static_cast<size_t>((x + y) % 3)]; }), 0,
                      ""});
+
+    // PPM and PGM headers as people write them by hand: any whitespace, comments between fields,
+    // one byte after the maxval; bytes after the picture are left unread.
+    trips.push_back({"ppm", pnmBytes("P6\n23 17\n255\n", samplesOf(picture), false), picture, 0, ""});
+    std::vector<uint8_t> commented = pnmBytes("P6 # made by hand\n#\n23\t# wide\r\n 17\r# high\n255\r", samplesOf(picture), false);
+    commented.insert(commented.end(), {'P', '6', '\n'});
+    trips.push_back({"ppm with comments and bytes after it", commented, picture, 0, ""});
+    // v x 257 of 65535 is v of 255 exactly.
+    trips.push_back({"ppm maxval 65535", pnmBytes("P6 23 17 65535\n", samplesOf(picture, 257), true), picture, 0, "16 bits to 8"});
+    trips.push_back({"pgm", pnmBytes("P5\n23 17\n255\n", samplesOf(greyPicture, 1, true), false), greyPicture, 0, ""});
+    trips.push_back({"pgm maxval 65535", pnmBytes("P5\n23 17\n65535\n", samplesOf(greyPicture, 257, true), true), greyPicture, 0,
+                     "16 bits to 8"});
+    // Rounded to the nearest level, half up: 50 of 100 is 127.5, 385 and 386 of 65535 are 1.498
+    // and 1.502; a sample over the maxval is the maxval.
+    struct Levels {
+        const char* name;
+        const char* header;
+        bool twoBytes;
+        std::vector<uint16_t> samples;
+        std::vector<uint32_t> expected;
+        const char* note;
+    };
+    const Levels levels[] = {
+        {"pgm maxval 1", "P5 4 1 1\n", false, {0, 1, 0, 1}, {0, 255, 0, 255}, ""},
+        {"pgm maxval 100", "P5 4 1 100\n", false, {0, 50, 100, 200}, {0, 128, 255, 255}, ""},
+        {"pgm maxval 256", "P5 4 1 256\n", true, {0, 128, 256, 1000}, {0, 128, 255, 255}, "16 bits to 8"},
+        {"pgm maxval 65535 rounding", "P5 4 1 65535\n", true, {128, 129, 385, 386}, {0, 1, 1, 2}, "16 bits to 8"},
+    };
+    for (const Levels& l : levels)
+        trips.push_back({l.name, pnmBytes(l.header, l.samples, l.twoBytes),
+                         pictureOf(4, 1, [&](int32_t x, int32_t) { return greyRgb(l.expected[static_cast<size_t>(x)]); }), 0, l.note});
     return trips;
 }
 
@@ -615,6 +674,8 @@ std::vector<BadInput> badInputs()
     hugeRle.compression = 1;
     hugeRle.colourTable = {0x000000};
     hugeRle.rawData = {0, 1};
+    const std::vector<uint8_t> ppm = pnmBytes("P6 23 17 255\n", samplesOf(picture), false);
+    const auto ppmOf = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
 
     return {
         {"empty", {}, true, "not a picture"},
@@ -683,6 +744,24 @@ std::vector<BadInput> badInputs()
         {"bmp cut inside the pixel data", cut(bmp, bmp.size() - 10), true, "cut short"},
         {"bmp compressed as JPEG", encodeBmp(jpegInBmp), true, "unsupported BMP: "},
         {"bmp 20000 x 20000 run-length", encodeBmp(hugeRle), true, "over 1 GiB decoded (20000 x 20000)"},
+        {"ppm cut inside its header", ppmOf("P6\n23 1"), true, "cut short"},
+        {"ppm inside a comment at the end", ppmOf("P6\n23 17\n# 255\n"), true, "cut short"},
+        {"ppm without the byte after its maxval", ppmOf("P6 23 17 255"), true, "cut short"},
+        {"ppm cut inside the samples", cutFromEnd(ppm, 1), true, "cut short"},
+        {"16-bit pgm missing its last byte", cutFromEnd(pnmBytes("P5 2 2 1000\n", {1, 2, 3, 4}, true), 1), true, "cut short"},
+        {"ppm maxval 0", ppmOf("P6 1 1 0\n\0\0\0"), true, "bad PPM: maxval 0"},
+        {"pgm maxval 70000", ppmOf("P5 1 1 70000\n\0\0"), true, "bad PGM: maxval over 65535"},
+        {"ppm maxval of 40 digits", ppmOf("P6 1 1 " + std::string(40, '9') + "\n\0\0\0"), true, "bad PPM: maxval over 65535"},
+        {"ppm with a letter for its width", ppmOf("P6 x 2 255\n"), true, "bad PPM: no width"},
+        {"pgm with its height joined to a word", ppmOf("P5 2x 2 255\n"), true, "bad PGM: no height"},
+        {"pgm with a negative maxval", ppmOf("P5 2 2 -1\n"), true, "bad PGM: no maxval"},
+        {"ppm maxval followed by a comment", ppmOf("P6 1 1 255# c\n\0\0\0"), true, "bad PPM: no whitespace after maxval"},
+        {"ppm 0 pixels wide", ppmOf("P6 0 4 255\n"), true, "empty picture (0 x 4)"},
+        {"ppm 40000 x 10", ppmOf("P6 40000 10 255\n"), true, "over 32768 pixels on a side (40000 x 10)"},
+        {"ppm wider than 32 bits", ppmOf("P6 99999999999 1 255\n"), true, "over 32768 pixels on a side (2147483647 x 1)"},
+        {"pgm 30000 x 30000", ppmOf("P5 30000 30000 255\n"), true, "over 1 GiB decoded (30000 x 30000)"},
+        {"plain-text ppm, not read", ppmOf("P3 1 1 255\n0 0 0\n"), false, "not a picture"},
+        {"ppm magic without whitespace", ppmOf("P63 2 255\n"), false, "not a picture"},
     };
 }
 
@@ -913,6 +992,134 @@ TEST(PictureRead, ReportsFinalRowsWhileDecoding)
             EXPECT_EQ(reports.back(), ROWS_ABANDONED);
         }
     }
+}
+
+// ---- the table of formats -------------------------------------------------------------------
+
+// What a new row must be for the lookups by name to work: extensions a dot and lower-case letters
+// or digits (a name's extension is found from its last dot), none shared by two rows; each row
+// read, written or both; a signature only on a row that is read; every format written read back
+// (a sky box written is one the import can take).
+TEST(PictureFormats, EveryRowIsWellFormed)
+{
+    std::set<std::string> seen;
+    for (const PictureFormat& format : pictureFormats()) {
+        SCOPED_TRACE(format.name);
+        EXPECT_FALSE(std::string(format.name).empty());
+        EXPECT_TRUE(format.read != nullptr || format.write != nullptr);
+        EXPECT_TRUE(format.hasSignature == nullptr || format.read != nullptr);
+        EXPECT_TRUE(format.write == nullptr || format.read != nullptr);
+        ASSERT_NE(format.extensions[0], nullptr);
+        for (const char* extension : format.extensions) {
+            if (extension == nullptr)
+                continue;
+            const std::string text = extension;
+            EXPECT_TRUE(text.size() >= 2 && text[0] == '.' &&
+                        std::all_of(text.begin() + 1, text.end(), [](char c) { return std::islower(c) || std::isdigit(c); }))
+                << text;
+            EXPECT_TRUE(seen.insert(text).second) << text << " in two rows";
+        }
+    }
+}
+
+const char* nameOf(const PictureFormat* format)
+{
+    return format == nullptr ? "none" : format->name;
+}
+
+TEST(PictureFormats, NamesGiveTheFormatWrittenAndRead)
+{
+    struct Case {
+        const char* path;
+        const char* written;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"sky.png", "PNG", "PNG"},          {"SKY.PNG", "PNG", "PNG"},        {".JPG", "JPEG", "JPEG"},
+        {"x.jpeg", "JPEG", "JPEG"},         {"faces/x.JpEg", "JPEG", "JPEG"}, {"x.tga", "TGA", "TGA"},
+        {"x.webp", "WebP", "WebP"},         {"x.WEBP", "WebP", "WebP"},       {"x.bmp", "BMP", "BMP"},
+        {"x.ppm", "PPM", "PPM"},            {"x.hdr", "none", "Radiance HDR"}, {"x.EXR", "none", "OpenEXR"},
+        {"x.pgm", "none", "PGM"},           {"X.PGM", "none", "PGM"},
+        {"x.gif", "none", "none"},          {"noext", "none", "none"},        {"png", "none", "none"},
+        {"x.png.bak", "none", "none"},      {"x.jpg/", "none", "none"},       {"", "none", "none"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(nameOf(formatWritten(c.path)), c.written) << c.path;
+        EXPECT_STREQ(nameOf(formatRead(c.path)), c.read) << c.path;
+    }
+}
+
+TEST(PictureFormats, ListsUsersReadComeFromTheTable)
+{
+    EXPECT_EQ(writtenFormatsText(), "PNG (.png), JPEG (.jpg, .jpeg), TGA (.tga), BMP (.bmp), WebP (.webp) or PPM (.ppm)");
+    EXPECT_EQ(readFormatsText(),
+              "PNG (.png), JPEG (.jpg, .jpeg), TGA (.tga), BMP (.bmp), Radiance HDR (.hdr), OpenEXR (.exr), WebP (.webp), "
+              "PPM (.ppm) or PGM (.pgm)");
+    // README cannot be made from the table, so its list of the folder import's extensions is held
+    // to it here.
+    std::ifstream file(README_PATH);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string readme;  // its lines joined, each run of whitespace one space
+    for (std::string word; text >> word;)
+        readme += word + " ";
+    const std::string opening = "**A folder of six face files** (";
+    const size_t start = readme.find(opening);
+    ASSERT_NE(start, std::string::npos) << README_PATH;
+    const size_t end = readme.find(", any case)", start);
+    ASSERT_NE(end, std::string::npos);
+    std::vector<std::string> listed;
+    std::istringstream words(readme.substr(start + opening.size(), end - start - opening.size()));
+    for (std::string word; words >> word;)
+        if (word != "or")
+            listed.push_back(word.back() == ',' ? word.substr(0, word.size() - 1) : word);
+    std::vector<std::string> read;
+    for (const PictureFormat& format : pictureFormats())
+        for (const char* extension : format.extensions)
+            if (format.read != nullptr && extension != nullptr)
+                read.push_back(extension);
+    EXPECT_EQ(listed, read);
+}
+
+TEST(PictureFormats, WriteRefusals)
+{
+    const Picture small = makePicture(4, 2, 0);
+    const Picture wide = makePicture(16384, 1, 0);
+    EXPECT_EQ(writeRefusal(small, "sky.gif"), "not a format written: " + writtenFormatsText());
+    EXPECT_EQ(writeRefusal(small, "sky.hdr"), "not a format written: " + writtenFormatsText());
+    EXPECT_EQ(writeRefusal(small, "sky.WebP"), "");
+    EXPECT_EQ(writeRefusal(wide, "sky.webp"), "over 16383 pixels on a side for WebP (16384 x 1)");
+    EXPECT_EQ(writeRefusal(wide, "sky.png"), "");
+}
+
+// Every written format through writePicture and back through readPicture: lossless ones exactly,
+// lossy ones within a mean error measured on a photograph-like sky (JPEG at 90: 1.20, where 4:2:0
+// would be over 2; lossy WebP at 90: 1.97).
+TEST_F(PictureFiles, EveryWrittenFormatReadsBack)
+{
+    struct Case {
+        const char* name;
+        WriteSettings settings;
+        double allowedMeanError;  // 0: exact
+    };
+    const Case cases[] = {
+        {"sky.png", {}, 0},     {"sky.jpg", {}, 1.5},  {"sky.jpeg", {90}, 1.5}, {"sky.tga", {}, 0},
+        {"sky.bmp", {}, 0},     {"sky.webp", {}, 0},   {"lossy.webp", {90}, 2.5}, {"sky.ppm", {}, 0},
+        {"SKY.PNG", {50}, 0},  // a quality means nothing to a lossless format
+    };
+    const Picture picture = photographicPanorama(512);
+    std::set<const PictureFormat*> covered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        ASSERT_TRUE(writePicture(picture, path, c.settings));
+        expectPicture(readPicture(path), picture, c.allowedMeanError);
+        covered.insert(formatWritten(path));
+    }
+    for (const PictureFormat& format : pictureFormats())
+        EXPECT_TRUE(format.write == nullptr || covered.count(&format) == 1) << format.name << " has no case";
+    EXPECT_FALSE(writePicture(picture, (dir / "sky.gif").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "sky.gif"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The picture room's buffers: made filled throughout whatever their size (small ones, and large
 // ones mapped at once in large pages), and reserving room never disturbing what a buffer holds;
-// and the BMP and TGA files written from them, byte for byte, row padding included.
+// and the files written from them: BMP and TGA byte for byte, row padding included; JPEG's chroma
+// subsampling and default quality; sides a format cannot hold refused; the system's reason for a
+// failed write left in errno.
 #include "picture/picture.h"
 #include "picture/writers.h"
 #include "support/process.h"
@@ -9,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <filesystem>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -127,6 +131,80 @@ TEST_F(PictureFiles, BmpAndTgaAreWrittenByteForByte)
         ASSERT_TRUE(writeTga24(picture, tga));
         EXPECT_TRUE(readText(bmp) == expectedBmp(picture)) << "BMP " << sizeText(width, height);
         EXPECT_TRUE(readText(tga) == expectedTga(picture)) << "TGA " << sizeText(width, height);
+    }
+}
+
+// The luma component's sampling factors in a baseline JPEG's frame header (FF C0: length, precision,
+// height, width, component count, then id, factors, table for each): 0x11 is 4:4:4, 0x22 4:2:0.
+int lumaSampling(const std::string& jpeg)
+{
+    for (size_t i = 0; i + 11 < jpeg.size(); ++i)
+        if (static_cast<uint8_t>(jpeg[i]) == 0xFF && static_cast<uint8_t>(jpeg[i + 1]) == 0xC0)
+            return static_cast<uint8_t>(jpeg[i + 11]);
+    return -1;
+}
+
+TEST_F(PictureFiles, JpegKeepsFullChromaFromQuality90)
+{
+    const Picture picture = numbered(37, 21);
+    struct Case {
+        int32_t quality;
+        int sampling;
+    };
+    const Case cases[] = {{0, 0x11}, {1, 0x22}, {50, 0x22}, {89, 0x22}, {90, 0x11}, {91, 0x11}, {100, 0x11}};
+    for (const Case& c : cases) {
+        const std::string path = (dir / ("q" + std::to_string(c.quality) + ".jpg")).string();
+        ASSERT_TRUE(writeJpeg(picture, path, {c.quality})) << c.quality;
+        EXPECT_EQ(lumaSampling(readText(path)), c.sampling) << "quality " << c.quality;
+    }
+    // No quality given is quality 90.
+    EXPECT_TRUE(readText((dir / "q0.jpg").string()) == readText((dir / "q90.jpg").string()));
+    EXPECT_FALSE(readText((dir / "q89.jpg").string()) == readText((dir / "q90.jpg").string()));
+}
+
+using Writer = bool (*)(const Picture&, const std::string&, const WriteSettings&);
+
+TEST_F(PictureFiles, SidesAFormatCannotHoldAreRefusedLeavingNoFile)
+{
+    struct Case {
+        const char* format;
+        Writer writer;
+        int32_t width, height;
+        bool written;
+    };
+    const Case cases[] = {
+        {"webp", writeWebp, 16382, 1, true},  {"webp", writeWebp, 16383, 1, true}, {"webp", writeWebp, 16384, 1, false},
+        {"webp", writeWebp, 1, 16384, false}, {"jpeg", writeJpeg, 65500, 1, true}, {"jpeg", writeJpeg, 1, 65501, false},
+        {"tga", writeTga24, 65535, 1, true},  {"tga", writeTga24, 65536, 1, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir / (std::to_string(c.width) + "x" + std::to_string(c.height) + "." + c.format)).string();
+        EXPECT_EQ(c.writer(makePicture(c.width, c.height, 0x4080C0), path, {}), c.written) << path;
+        EXPECT_EQ(std::filesystem::exists(path), c.written) << path;
+    }
+}
+
+// The import reads errno after a failed write for the line it prints, so each writer must leave
+// the system's reason there.
+TEST_F(PictureFiles, FailedWritesLeaveTheSystemsReasonInErrno)
+{
+    struct Case {
+        const char* name;
+        Writer writer;
+        bool onFullDevice;  // libpng removes a file it failed to write: it must never be given /dev/full
+    };
+    const Case cases[] = {{"png", writePng, false}, {"jpeg", writeJpeg, true}, {"webp", writeWebp, true},
+                          {"ppm", writePpm, true},  {"bmp", writeBmp24, true}, {"tga", writeTga24, true}};
+    const Picture picture = numbered(64, 64);
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_FALSE(c.writer(picture, (dir / "absent" / "face").string(), {})) << c.name;
+        EXPECT_EQ(errno, ENOENT) << c.name;
+        if (!c.onFullDevice || !std::filesystem::exists("/dev/full"))
+            continue;
+        errno = 0;
+        EXPECT_FALSE(c.writer(picture, "/dev/full", {})) << c.name;
+        EXPECT_EQ(errno, ENOSPC) << c.name;
     }
 }
 

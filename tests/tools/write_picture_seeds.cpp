@@ -205,6 +205,22 @@ int main(int argc, char** argv)
 
     save("rgb24.bmp", encodeBmp(picture24(20, 12, [&](int32_t x, int32_t y) { return pictureAt(picture, x, y); })), 0);
 
+    // PPM and PGM: one and two bytes a sample, grey and colour, a comment among the fields.
+    const auto pnm = [&](const std::string& header, size_t channels, uint32_t maxval) {
+        std::vector<uint8_t> bytes(header.begin(), header.end());
+        for (size_t i = 0; i < picture.rgb.size(); i += 3 / channels) {
+            const uint32_t sample = picture.rgb[i] * maxval / 255;
+            if (maxval > 255)
+                bytes.push_back(static_cast<uint8_t>(sample >> 8));
+            bytes.push_back(static_cast<uint8_t>(sample));
+        }
+        return bytes;
+    };
+    save("rgb.ppm", pnm("P6\n# seed\n20 12\n255\n", 3, 255), 0);
+    save("rgb16.ppm", pnm("P6 20 12 65535\n", 3, 65535), 0);
+    save("grey.pgm", pnm("P5\n20\t12 # seed\r\n100\n", 1, 100), 0);
+    save("grey16.pgm", pnm("P5 20 12 1000\n", 1, 1000), 0);
+
     for (int i = 2; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -57,8 +57,14 @@ std::string writeTemporaries(Writing& writing, const std::vector<FileToWrite>& f
             file.written = true;
             errno = 0;
             const FileToWrite& what = files[at];
-            if (!(what.picture != nullptr ? writePicture(*what.picture, file.temporary.string(), settings)
-                                          : writePicture(what.make(), file.temporary.string(), settings))) {
+            Picture made;
+            const Picture& picture = what.picture != nullptr ? *what.picture : (made = what.make());
+            const std::string refused = writeRefusal(picture, what.path);
+            if (!refused.empty()) {
+                errors[at] = what.path + ": " + refused;
+                continue;
+            }
+            if (!writePicture(picture, file.temporary.string(), settings)) {
                 // The writer says only that it failed; the system's reason is in errno, when it set one.
                 const std::error_code error(errno, std::generic_category());
                 errors[at] = file.temporary.string() + ": cannot write" + (error ? because(error) : "");

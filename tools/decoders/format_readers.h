@@ -1,7 +1,8 @@
 #pragma once
 // Inside the decoders room: one reader per format, each in its own file, and what they share
-// (the size limits, notes, a failed result). picture_read.cpp picks the reader by the bytes'
-// signature; nothing outside this room includes this header.
+// (the size limits, notes, a failed result). Each reader is a row of the table of formats
+// (picture_formats.cpp), through which picture_read.cpp picks it by the bytes' signature; nothing
+// outside this room includes this header.
 #include "decoders/picture_read.h"
 
 #include <cstddef>
@@ -16,6 +17,12 @@ PictureRead readHdr(const uint8_t* bytes, size_t size, const ReadOptions& option
 PictureRead readBmp(const uint8_t* bytes, size_t size, const ReadOptions& options);
 PictureRead readExr(const uint8_t* bytes, size_t size, const ReadOptions& options);
 PictureRead readWebp(const uint8_t* bytes, size_t size, const ReadOptions& options);
+// PPM and PGM, one reader for both.
+PictureRead readPnm(const uint8_t* bytes, size_t size, const ReadOptions& options);
+
+// Signatures whose test is its format's own knowledge: "P6" or "P5" then netpbm's whitespace.
+bool isPpm(const uint8_t* bytes, size_t size);
+bool isPgm(const uint8_t* bytes, size_t size);
 
 // "1 GiB", "64 MiB", "767 bytes".
 std::string sizeText(int64_t bytes);

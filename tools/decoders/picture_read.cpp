@@ -1,30 +1,39 @@
 #include "decoders/picture_read.h"
 
 #include "decoders/format_readers.h"
+#include "decoders/picture_formats.h"
 #include "platform/file_read.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 namespace {
 
-bool startsWith(const uint8_t* bytes, size_t size, const char* prefix)
+// The format the bytes' signature names; failing that, unsignedFormat (a format with no signature,
+// allowed by the caller) when there is one.
+PictureRead readAs(const uint8_t* bytes, size_t size, const ReadOptions& options, const PictureFormat* unsignedFormat)
 {
-    const size_t length = std::strlen(prefix);
-    return size >= length && std::memcmp(bytes, prefix, length) == 0;
+    if (bytes == nullptr)
+        size = 0;
+    try {
+        for (const PictureFormat& format : pictureFormats())
+            if (format.read != nullptr && format.hasSignature != nullptr && format.hasSignature(bytes, size))
+                return format.read(bytes, size, options);
+        if (unsignedFormat != nullptr && size > 0)
+            return unsignedFormat->read(bytes, size, options);
+    } catch (const std::bad_alloc&) {
+        return failed(PictureRead{}, "out of memory");
+    }
+    return failed(PictureRead{}, "not a picture");
 }
 
-bool endsWithTga(const std::string& path)
+// The format a file is read as when no signature names one: the format its name gives, if that
+// one has no signature.
+const PictureFormat* unsignedFormatNamed(const std::string& path)
 {
-    if (path.size() < 4)
-        return false;
-    std::string tail = path.substr(path.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return tail == ".tga";
+    const PictureFormat* format = formatRead(path);
+    return format != nullptr && format->hasSignature == nullptr ? format : nullptr;
 }
 
 }  // namespace
@@ -100,29 +109,7 @@ uint8_t toneMapped(float radiance, double exposure)
 
 PictureRead readPictureFromMemory(const uint8_t* bytes, size_t size, const ReadOptions& options, bool tgaAllowed)
 {
-    static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static const uint8_t EXR_SIGNATURE[4] = {0x76, 0x2F, 0x31, 0x01};
-    if (bytes == nullptr)
-        size = 0;
-    try {
-        if (size >= 8 && std::memcmp(bytes, PNG_SIGNATURE, 8) == 0)
-            return readPng(bytes, size, options);
-        if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-            return readJpeg(bytes, size, options);
-        if (startsWith(bytes, size, "BM"))
-            return readBmp(bytes, size, options);
-        if (startsWith(bytes, size, "#?RADIANCE") || startsWith(bytes, size, "#?RGBE"))
-            return readHdr(bytes, size, options);
-        if (size >= 4 && std::memcmp(bytes, EXR_SIGNATURE, 4) == 0)
-            return readExr(bytes, size, options);
-        if (startsWith(bytes, size, "RIFF") && size >= 12 && std::memcmp(bytes + 8, "WEBP", 4) == 0)
-            return readWebp(bytes, size, options);
-        if (tgaAllowed && size > 0)
-            return readTga(bytes, size, options);
-    } catch (const std::bad_alloc&) {
-        return failed(PictureRead{}, "out of memory");
-    }
-    return failed(PictureRead{}, "not a picture");
+    return readAs(bytes, size, options, tgaAllowed ? unsignedFormatNamed(".tga") : nullptr);
 }
 
 PictureRead readPicture(const std::string& path, const ReadOptions& options)
@@ -135,5 +122,5 @@ PictureRead readPicture(const std::string& path, const ReadOptions& options)
     case FileReadStatus::OUT_OF_MEMORY: return failed(PictureRead{}, "out of memory");
     default: return failed(PictureRead{}, "cannot open");
     }
-    return readPictureFromMemory(file.bytes.data(), file.bytes.size(), options, endsWithTga(path));
+    return readAs(file.bytes.data(), file.bytes.size(), options, unsignedFormatNamed(path));
 }

@@ -1,20 +1,20 @@
 #pragma once
 // Reading the pictures sky boxes come in: PNG (libpng), JPEG (libjpeg-turbo's libjpeg interface),
-// TGA and Radiance HDR (decoded here, over the checked byte reader), BMP (the viewer's own decoder,
-// so a BMP imports as the viewer reads it), OpenEXR (the OpenEXR library's C core) and WebP
-// (libwebp); one file per format behind these two calls. Every picture comes out as opaque 8-bit
+// TGA, Radiance HDR, PPM and PGM (decoded here, over the checked byte reader), BMP (the viewer's
+// own decoder, so a BMP imports as the viewer reads it), OpenEXR (the OpenEXR library's C core) and
+// WebP (libwebp); one file per format behind these two calls. Every picture comes out as opaque 8-bit
 // RGB; a file that is cut short, damaged or too large gives an error and no picture, never a
 // partial one. Resampling and writing faces belong to the importer.
 //
-// The format is found from the bytes (PNG signature, JPEG FF D8 FF, "BM", "#?RADIANCE" or
-// "#?RGBE", EXR 76 2F 31 01, "RIFF" then "WEBP" at byte 8); TGA has no signature, so it is taken
-// only when allowed: readPicture allows it for a name ending in ".tga" (any case).
+// The format is found from the bytes, by each format's signature in the table of formats
+// (decoders/picture_formats.h); TGA has no signature, so it is taken only when allowed:
+// readPicture allows it for a name ending in ".tga" (any case).
 //
 // Limits, checked from the header before any pixel is allocated: a side over MAX_PICTURE_SIDE,
 // or more than maxDecodedBytes decoded. "Decoded" is the pixel memory the decoder itself holds
 // for the whole picture at the file's full size: width x height x 3 for PNG, JPEG (4 for a CMYK
-// JPEG), TGA and HDR (each decodes straight into the picture, beside a colour map or one
-// scanline), x 4 for BMP (the viewer's 4-byte image), x 7 for WebP (the picture beside libwebp's
+// JPEG), TGA, HDR, PPM and PGM (each decodes straight into the picture, beside a colour map, one
+// scanline or a table of levels), x 4 for BMP (the viewer's 4-byte image), x 7 for WebP (the picture beside libwebp's
 // own 4-byte ARGB copy of a lossless one, more than a lossy one's alpha plane); for EXR x 3 plus
 // one chunk (a block of scanlines or a tile): 12 bytes a pixel as floats and 3 times the bytes a
 // pixel of every channel for the library's buffers, and 8 bytes per chunk of its offset table.

@@ -1,5 +1,6 @@
 #include "layouts/families.h"
 
+#include "decoders/picture_formats.h"
 #include "layouts/engine_families.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <utility>
 
 namespace {
-
-constexpr const char* EXTENSIONS[] = {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".hdr", ".exr", ".webp"};
 
 // Face names other tools give their files, in three kinds: names that say which face a file is
 // (taken as they are), names of a cube-map texture's faces (placed as cubeMapFamily lays them) and
@@ -90,14 +89,14 @@ bool endsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The name's stem without an accepted picture extension, lower case; empty when not a picture name.
+// The name's stem without the extension of a format read, lower case; empty when not a picture
+// name. Every extension in the table of formats is a dot and letters, so it starts at the last dot.
 std::string pictureStem(const std::string& fileName)
 {
-    const std::string name = lowered(fileName);
-    for (const char* extension : EXTENSIONS)
-        if (endsWith(name, extension) && name.size() > std::string(extension).size())
-            return name.substr(0, name.size() - std::string(extension).size());
-    return {};
+    const size_t dot = fileName.rfind('.');
+    if (formatRead(fileName) == nullptr || dot == 0)
+        return {};
+    return lowered(fileName.substr(0, dot));
 }
 
 // The word a stem ends in, the longest that fits ("sky_left" is left, not ft), or null. A single
