@@ -1,4 +1,5 @@
-# Shared by scripts/run, scripts/test and .ci/run: package set-up, the build, a virtual display.
+# Shared by scripts/run, scripts/test, scripts/bench and .ci/run: package set-up, the build, a
+# virtual display.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${BUILD:-$ROOT/build}
@@ -12,6 +13,9 @@ PACKAGES=(
     xvfb xauth x11-utils xdotool
     clang libclang-rt-14-dev
 )
+
+# What scripts/bench measures skyface against, beyond the build's own packages.
+BENCH_PACKAGES=(ffmpeg)
 
 ensure_packages() {
     local missing=()

@@ -4,6 +4,7 @@
 // uncompressed 24-bit TGA for engines that read nothing else.
 #include "picture/picture.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,5 +27,8 @@ bool writeWebp(const Picture& picture, const std::string& path, const WriteSetti
 bool writePpm(const Picture& picture, const std::string& path, const WriteSettings& settings = {});
 bool writeBmp24(const Picture& picture, const std::string& path, const WriteSettings& settings = {});
 bool writeTga24(const Picture& picture, const std::string& path, const WriteSettings& settings = {});
+// PNG of width x height RGB rows, the first at first and each the next stride bytes on: the cells
+// of a larger picture written in place, with the same settings as writePng.
+bool writePngRows(const uint8_t* first, int32_t width, int32_t height, size_t stride, const std::string& path);
 // PPM when the path ends in ".ppm", else PNG: for the commands that write only these two.
 bool writePngOrPpm(const Picture& picture, const std::string& path);
