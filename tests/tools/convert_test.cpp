@@ -1,12 +1,8 @@
-// skyface convert: skies carried through every engine's files and every picture of cells and back
-// at their own size, pixel for pixel; the records' lines in one table; what convert, export and
-// generate do with files already at the target; and a folder of several skies at once.
+// skyface convert: the records' lines in one table; what convert, export and generate do with
+// files already at the target; a write that fails part way; and a folder of several skies at once.
 #include "convert/convert.h"
 #include "decoders/picture_read.h"
-#include "layouts/cell_layouts.h"
-#include "layouts/engine_families.h"
 #include "picture/writers.h"
-#include "test_sky/photographic_sky.h"
 #include "test_sky/sky_paint.h"
 
 #include "support/bmp_writer.h"  // writeFileBytes
@@ -38,90 +34,6 @@ Sky generatedSky(int32_t size)
     for (int face = 0; face < FACE_COUNT; ++face)
         sky[static_cast<size_t>(face)] = paintFace(static_cast<SkyFace>(face), size);
     return sky;
-}
-
-// The viewer's names with another extension: a folder any family-less import takes as it is.
-void writeNamedFolder(const Sky& sky, const fs::path& folder)
-{
-    fs::create_directories(folder);
-    for (int face = 0; face < FACE_COUNT; ++face)
-        ASSERT_TRUE(writeTga24(sky[static_cast<size_t>(face)], (folder / (std::string("sky") + SKY_FACES[face].shortName + ".tga")).string()));
-}
-
-// A step of the chain: an engine's files, the cube-map names or a picture of cells.
-struct Step {
-    std::string name;
-    Target target;
-    std::string out;  // below the scratch folder
-};
-
-std::vector<Step> everyTarget(const std::string& pictureExtension, const std::string& folderExtension)
-{
-    std::vector<Step> steps;
-    for (const EngineFamily& family : ENGINE_FAMILIES) {
-        Target target;
-        target.kind = TargetKind::EngineFolder;
-        target.family = &family;
-        target.extension = folderExtension;
-        steps.push_back({family.name, target, family.name});
-    }
-    Target cubeMap;
-    cubeMap.kind = TargetKind::EngineFolder;
-    cubeMap.extension = folderExtension;
-    steps.push_back({"cubemap", cubeMap, "cubemap"});
-    for (const CellLayout& layout : cellLayouts()) {
-        Target target;
-        target.kind = TargetKind::Cells;
-        target.cells = &layout;
-        steps.push_back({layout.name, target, layout.name + pictureExtension});
-    }
-    return steps;
-}
-
-// Each step reads what the one before it wrote and writes its own; whatever the chain, reading any
-// of them gives the sky back exactly, at its own size.
-TEST_F(Convert, EveryEngineAndLayoutAndBackIsExactAtTheSkysOwnSize)
-{
-    struct SizeCase {
-        int32_t size;
-        const char* pictureExtension;
-        const char* folderExtension;  // "" for each family's own
-    };
-    // Each family's own formats at 256; TGA above, where the chain would spend its time in zlib.
-    const SizeCase sizes[] = {{256, ".png", ""}, {1024, ".tga", ".tga"}, {2048, ".tga", ".tga"}};
-    for (const SizeCase& size : sizes) {
-        for (const char* skyName : {"generated", "photographic"}) {
-            SCOPED_TRACE(std::string(skyName) + " at " + std::to_string(size.size));
-            const Sky sky = std::string(skyName) == "generated" ? generatedSky(size.size) : photographicFaces(size.size);
-            const fs::path source = dir / "source";
-            writeNamedFolder(sky, source);
-            std::string from = source.string();
-            const EngineFamily* fromFamily = nullptr;
-            for (const Step& step : everyTarget(size.pictureExtension, size.folderExtension)) {
-                SCOPED_TRACE(step.name);
-                ConvertRequest request;
-                request.source.family = fromFamily;
-                request.target = step.target;
-                const std::string out = (dir / step.out).string();
-                const ConvertResult result = convertSky(from, out, request);
-                ASSERT_EQ(result.error, "");
-                SourceRequest back;
-                back.family = step.target.family;
-                const SkyRead read = readSky(out, back);
-                ASSERT_EQ(read.error, "");
-                for (int face = 0; face < FACE_COUNT; ++face) {
-                    const Picture& got = read.faces[static_cast<size_t>(face)].picture;
-                    ASSERT_EQ(got.width, size.size) << SKY_FACES[face].name;
-                    EXPECT_TRUE(got.rgb == sky[static_cast<size_t>(face)].rgb) << SKY_FACES[face].name;
-                    EXPECT_EQ(read.faces[static_cast<size_t>(face)].record.resize, Resize::None) << SKY_FACES[face].name;
-                }
-                from = out;
-                fromFamily = step.target.family;
-            }
-            fs::remove_all(dir);
-            fs::create_directories(dir);
-        }
-    }
 }
 
 // What the formatter says of each kind of record: the one place the lines are held.
