@@ -176,8 +176,8 @@ TEST(ExrRead, RefusesWhatItCannotShowWithItsReason)
         std::string channels;
         const char* error;
     };
-    for (const RefusalCase& c : {RefusalCase{"depth only", "Z", "bad EXR: no R, G and B channels (nor Y alone)"},
-                                 RefusalCase{"no blue", "RG", "bad EXR: no R, G and B channels (nor Y alone)"}}) {
+    for (const RefusalCase& c : {RefusalCase{"depth only", "Z", "bad EXR: no R, G and B channels (nor Y)"},
+                                 RefusalCase{"no blue", "RG", "bad EXR: no R, G and B channels (nor Y)"}}) {
         SCOPED_TRACE(c.title);
         ExrFixture fixture{8, 4, c.channels, true, false, 16, Imf::NO_COMPRESSION,
                            std::vector<float>(8 * 4 * c.channels.size(), 0.5f)};
@@ -191,28 +191,32 @@ TEST(ExrRead, RefusesWhatItCannotShowWithItsReason)
     const auto at = std::search(badHeader.begin(), badHeader.end(), channels.begin(), channels.end());
     ASSERT_NE(at, badHeader.end());
     at[0] = 'X';
-    EXPECT_EQ(readBytes(badHeader).error, "bad EXR: damaged header");
-    // Compressed pixel data overwritten: the file is whole, its pixels do not decode.
+    EXPECT_EQ(readBytes(badHeader).error, "bad EXR: damaged header (no channels)");
+    // Compressed pixel data overwritten: the file is whole, its pixels do not decode, and the
+    // library says why.
     std::vector<uint8_t> damaged = encodeExr(exrOfRadiances(40, 40, "RGB", true, false));
     for (size_t i = damaged.size() - 200; i < damaged.size() - 100; ++i)
         damaged[i] = static_cast<uint8_t>(i * 13);
     const PictureRead read = readBytes(damaged);
-    EXPECT_EQ(read.error, "bad EXR: damaged pixel data");
+    EXPECT_EQ(read.error, "bad EXR: Data decompression (zlib) failed.");
     EXPECT_TRUE(read.picture.rgb.empty());
 }
 
-// The data window of a small file rewritten in place: (0, 0) to (width - 1, height - 1).
-std::vector<uint8_t> withDataWindow(std::vector<uint8_t> bytes, int32_t width, int32_t height)
+// The display and data windows of a small file rewritten in place: (0, 0) to (width - 1,
+// height - 1).
+std::vector<uint8_t> withWindows(std::vector<uint8_t> bytes, int32_t width, int32_t height)
 {
-    const std::string name = std::string("dataWindow") + '\0' + "box2i" + '\0';
-    const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
-    EXPECT_NE(at, bytes.end());
-    if (at == bytes.end())
-        return bytes;
-    uint8_t* box = &*at + name.size() + 4;  // past the attribute's size
-    const int32_t corners[4] = {0, 0, width - 1, height - 1};
-    for (size_t i = 0; i < 16; ++i)
-        box[i] = static_cast<uint8_t>(static_cast<uint32_t>(corners[i / 4]) >> (8 * (i % 4)));
+    for (const std::string window : {"displayWindow", "dataWindow"}) {
+        const std::string name = window + '\0' + "box2i" + '\0';
+        const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+        EXPECT_NE(at, bytes.end());
+        if (at == bytes.end())
+            return bytes;
+        uint8_t* box = &*at + name.size() + 4;  // past the attribute's size
+        const int32_t corners[4] = {0, 0, width - 1, height - 1};
+        for (size_t i = 0; i < 16; ++i)
+            box[i] = static_cast<uint8_t>(static_cast<uint32_t>(corners[i / 4]) >> (8 * (i % 4)));
+    }
     return bytes;
 }
 
@@ -227,14 +231,14 @@ TEST(ExrRead, SizeLimitsRefuseFromTheHeaderBeforeDecoding)
     const LimitCase cases[] = {
         {40000, 16, MAX_DECODED_BYTES, "over 32768 pixels on a side (40000 x 16)"},
         {32768, 32768, MAX_DECODED_BYTES, "over 1 GiB decoded (32768 x 32768)"},
-        // The picture alone would fit; with one block of 16 scanlines as floats it does not.
+        // The picture alone would fit; with a band of floats and the library's buffers it does not.
         {16, 16, 16 * 16 * 3 + 1000, "over 1768 bytes decoded (16 x 16)"},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.error);
         ReadOptions options;
         options.maxDecodedBytes = c.maxDecodedBytes;
-        const PictureRead read = readBytes(withDataWindow(small, c.width, c.height), options);
+        const PictureRead read = readBytes(withWindows(small, c.width, c.height), options);
         EXPECT_EQ(read.error, c.error);
         EXPECT_EQ(read.fileWidth, c.width);
         EXPECT_TRUE(read.picture.rgb.empty());
