@@ -692,6 +692,25 @@ TEST_F(ExrWebpImport, AnExrPanoramaGivesTheFacesTheSameRadiancesGiveAsHdr)
     }
 }
 
+// DWAB, the compression panoramas usually come in: the faces come within its loss of those from
+// the same sky uncompressed (measured 0.15 levels of 255 on average on the worst face, 2 at most).
+TEST_F(ExrWebpImport, ADwabPanoramaImportsWithinItsLoss)
+{
+    ExrFixture fixture = exrOfSky({.width = 256, .height = 128, .compression = Imf::NO_COMPRESSION});
+    ASSERT_TRUE(writeFileBytes((dir / "plain.exr").string(), encodeExr(fixture)));
+    fixture.compression = Imf::DWAB_COMPRESSION;
+    ASSERT_TRUE(writeFileBytes((dir / "dwab.exr").string(), encodeExr(fixture)));
+    const std::array<Picture, FACE_COUNT> plain = imported(dir / "plain.exr", "from_plain");
+    const std::array<Picture, FACE_COUNT> dwab = imported(dir / "dwab.exr", "from_dwab");
+    EXPECT_NE(summary.find("tone-mapped"), std::string::npos) << summary;
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        SCOPED_TRACE(SKY_FACES[face].name);
+        const Difference difference = differenceOf(dwab[static_cast<size_t>(face)], plain[static_cast<size_t>(face)]);
+        EXPECT_LE(difference.mean, 0.2);
+        EXPECT_LE(difference.most, 3);
+    }
+}
+
 TEST_F(ExrWebpImport, ALosslessWebpCrossGivesTheFacesBackExactly)
 {
     const fs::path sky = dir / "sky";
