@@ -459,6 +459,9 @@ TEST(ExrRead, RefusesWhatItCannotShowWithItsReason)
         // The channel list renamed, so the header lacks one: the file is whole, its header is not.
         {"no channel list", "RGB", [](std::vector<uint8_t>& bytes) { bytes[attributeValue(bytes, "channels", "chlist") - 20] = 'X'; },
          "bad EXR: damaged header (no channels)"},
+        // The library reads a box as 16 bytes whatever its size says, and would go on from there.
+        {"short data window", "RGB", [](std::vector<uint8_t>& bytes) { writeInt32s(bytes, attributeValue(bytes, "dataWindow", "box2i") - 4, {12}); },
+         "bad EXR: damaged header (dataWindow, box2i of 12 bytes)"},
         // In the library's words.
         {"unknown compression", "RGB", [](std::vector<uint8_t>& bytes) { bytes[attributeValue(bytes, "compression", "compression")] = 42; },
          "bad EXR: Unknown compression type in image header."},

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -91,6 +92,18 @@ constexpr std::string_view REQUIRED_ATTRIBUTES[] = {"channels",         "compres
                                                     "displayWindow",    "lineOrder",          "pixelAspectRatio",
                                                     "screenWindowCenter", "screenWindowWidth"};
 
+// The attribute types the library reads as a fixed number of bytes, whatever size the file gives.
+struct FixedAttribute {
+    std::string_view type;
+    int64_t size;
+};
+constexpr FixedAttribute FIXED_ATTRIBUTES[] = {
+    {"box2f", 16},    {"box2i", 16},     {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
+    {"double", 8},    {"envmap", 1},     {"float", 4},           {"int", 4},         {"keycode", 28},
+    {"lineOrder", 1}, {"m33d", 72},      {"m33f", 36},           {"m44d", 128},      {"m44f", 64},
+    {"rational", 8},  {"tiledesc", 9},   {"timecode", 8},        {"v2d", 16},        {"v2f", 8},
+    {"v2i", 8},       {"v3d", 24},       {"v3f", 12},            {"v3i", 12}};
+
 // A NUL-terminated name, in place; false when the bytes end first.
 bool readName(ByteReader& reader, std::string_view& name)
 {
@@ -103,16 +116,53 @@ bool readName(ByteReader& reader, std::string_view& name)
     return false;
 }
 
-enum class HeaderBytes { WHOLE, CUT, UNREADABLE };
+// Whether a channel list (each channel a name and 16 bytes, the list ended by an empty name)
+// fills exactly the bytes given.
+bool channelListFills(ByteReader list)
+{
+    for (;;) {
+        std::string_view name;
+        if (!readName(list, name))
+            return false;
+        if (name.empty())
+            return !has(list, 1);
+        if (!has(list, 16))
+            return false;
+        skip(list, 16);
+    }
+}
+
+// Whether the library reads exactly the size the file gives for this attribute. It reads most
+// types by their layout alone, and one that holds other than that would leave it reading the
+// rest of the header from the wrong place, where a garbage size can ask it for gigabytes.
+bool readAsSized(std::string_view type, const ByteReader& value)
+{
+    for (const FixedAttribute& fixed : FIXED_ATTRIBUTES)
+        if (type == fixed.type)
+            return value.size == fixed.size;
+    if (type == "chlist")
+        return channelListFills(value);
+    if (type == "floatvector")
+        return value.size % 4 == 0;
+    // The library reads 4 bytes more than this type's size says.
+    if (type == "idmanifest")
+        return false;
+    return true;  // strings, string vectors, previews and types it does not know: by their size
+}
+
+// What walking the headers found.
+struct HeaderWalk {
+    bool cut = false;     // the bytes end inside them
+    std::string refusal;  // else what the library would misread or make up; empty when none
+};
 
 // Walks the headers: each attribute a name, a type name, a 32-bit size and the value, each header
-// ended by an empty name, a multi-part file's headers by an empty header. WHOLE leaves the reader
-// after them and names in `missing` a required attribute the first header lacks (empty if none);
-// UNREADABLE (a negative size) is left to the library to name.
-HeaderBytes walkHeaders(ByteReader& reader, std::string_view& missing)
+// ended by an empty name, a multi-part file's headers by an empty header. A whole walk leaves the
+// reader after them.
+HeaderWalk walkHeaders(ByteReader& reader)
 {
     if (!has(reader, 8))
-        return HeaderBytes::CUT;
+        return {true, {}};
     skip(reader, 4);
     const bool multipart = (read32(reader) & 0x1000) != 0;
     uint32_t found = 0;
@@ -122,17 +172,18 @@ HeaderBytes walkHeaders(ByteReader& reader, std::string_view& missing)
             std::string_view name;
             std::string_view type;
             if (!readName(reader, name))
-                return HeaderBytes::CUT;
+                return {true, {}};
             if (name.empty())
                 break;
             empty = false;
             if (!readName(reader, type) || !has(reader, 4))
-                return HeaderBytes::CUT;
+                return {true, {}};
             const int64_t length = static_cast<int32_t>(read32(reader));
-            if (length < 0)
-                return HeaderBytes::UNREADABLE;
-            if (!has(reader, length))
-                return HeaderBytes::CUT;
+            if (length >= 0 && !has(reader, length))
+                return {true, {}};
+            if (length < 0 || !readAsSized(type, ByteReader{reader.bytes + reader.position, length, 0}))
+                return {false, "bad EXR: damaged header (" + std::string(name) + ", " + std::string(type) + " of " +
+                                   std::to_string(length) + " bytes)"};
             skip(reader, length);
             for (size_t i = 0; first && i < std::size(REQUIRED_ATTRIBUTES); ++i)
                 if (name == REQUIRED_ATTRIBUTES[i])
@@ -141,10 +192,10 @@ HeaderBytes walkHeaders(ByteReader& reader, std::string_view& missing)
         if (!multipart || empty)
             break;
     }
-    for (size_t i = 0; i < std::size(REQUIRED_ATTRIBUTES) && missing.empty(); ++i)
+    for (size_t i = 0; i < std::size(REQUIRED_ATTRIBUTES); ++i)
         if ((found & 1u << i) == 0)
-            missing = REQUIRED_ATTRIBUTES[i];
-    return HeaderBytes::WHOLE;
+            return {false, "bad EXR: damaged header (no " + std::string(REQUIRED_ATTRIBUTES[i]) + ")"};
+    return {};
 }
 
 // Whether the file's own bytes say that it goes on past its end: its headers, then the first
@@ -154,10 +205,9 @@ HeaderBytes walkHeaders(ByteReader& reader, std::string_view& missing)
 bool endsEarly(const uint8_t* bytes, uint64_t size, int64_t chunkCount, bool tiled)
 {
     ByteReader reader{bytes, static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX)), 0};
-    std::string_view missing;
-    const HeaderBytes headers = walkHeaders(reader, missing);
-    if (headers != HeaderBytes::WHOLE)
-        return headers == HeaderBytes::CUT;
+    const HeaderWalk headers = walkHeaders(reader);
+    if (headers.cut || !headers.refusal.empty())
+        return headers.cut;
     if (!has(reader, chunkCount * 8))
         return true;
     const bool multipart = (readLe32(bytes + 4) & 0x1000) != 0;
@@ -442,15 +492,14 @@ void decodeLuminanceChroma(Imf::IStream& stream, const ExrLayout& layout, double
 std::string decodeFirstPart(const uint8_t* bytes, size_t size, const ReadOptions& options, ExrLayout& layout,
                             PictureRead& result)
 {
-    // Every header is checked to lie within the file before the library reads one: it sizes an
-    // attribute's value by the size the file gives.
+    // Every header is checked to lie within the file, as the library will read it, before the
+    // library reads one: it sizes a string's value by the size the file gives.
     ByteReader reader{bytes, static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX)), 0};
-    std::string_view missing;
-    const HeaderBytes headers = walkHeaders(reader, missing);
-    if (headers == HeaderBytes::CUT)
+    const HeaderWalk headers = walkHeaders(reader);
+    if (headers.cut)
         return "cut short";
-    if (headers == HeaderBytes::WHOLE && !missing.empty())
-        return "bad EXR: damaged header (no " + std::string(missing) + ")";
+    if (!headers.refusal.empty())
+        return headers.refusal;
 
     ExrMemoryStream stream(bytes, size);
     int version = static_cast<int>(readLe32(bytes + 4));  // readFrom takes it by reference
