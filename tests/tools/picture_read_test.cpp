@@ -855,6 +855,9 @@ TEST(PictureRead, KeptInputs)
         // by its layout, went on reading the header 16 bytes early and took a name's bytes for a
         // string of 2 GB.
         {"exr_short_channel_list.exr", "bad EXR: damaged header (channels, chlist of 39 bytes)"},
+        // Uncompressed, its data window widened to 524308 pixels, and cut: the library read a whole
+        // row's worth from its first 320-byte chunk, past the end of the bytes it was pointed into.
+        {"exr_short_uncompressed_chunk.exr", "cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

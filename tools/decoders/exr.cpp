@@ -40,8 +40,10 @@ namespace {
 // 'Cannot read image file "exr". ' and the like.
 constexpr const char* STREAM_NAME = "exr";
 
-// The file the caller holds, read by the library without a copy: it takes the bytes of a chunk as
-// a pointer into them, and anything past the end is an exception it reports as a failed read.
+// The file the caller holds, read by the library a chunk at a time into its own buffers. The
+// library could take pointers into the bytes instead (a memory-mapped stream), but it trusts an
+// uncompressed chunk's size and reads a whole chunk's worth from a short one: in its own buffer,
+// sized for a whole chunk, that stays within memory it owns.
 class ExrMemoryStream final : public Imf::IStream {
 public:
     ExrMemoryStream(const uint8_t* fileBytes, uint64_t fileSize)
@@ -49,19 +51,14 @@ public:
     {
     }
 
-    bool isMemoryMapped() const override { return true; }
-
-    char* readMemoryMapped(int n) override
-    {
-        // The interface predates const; the library's decoders only read their input.
-        return const_cast<char*>(take(n));
-    }
-
     bool read(char c[], int n) override
     {
-        const char* from = take(n);
+        // A seek may go anywhere; only reading checks where it went.
+        if (n < 0 || position > size || static_cast<uint64_t>(n) > size - position)
+            throw Iex::InputExc("Unexpected end of file.");
         if (n > 0)
-            std::memcpy(c, from, static_cast<size_t>(n));
+            std::memcpy(c, bytes + position, static_cast<size_t>(n));
+        position += static_cast<uint64_t>(n);
         return position < size;
     }
 
@@ -69,16 +66,6 @@ public:
     void seekg(uint64_t to) override { position = to; }
 
 private:
-    const char* take(int n)
-    {
-        // A seek may go anywhere; only reading checks where it went.
-        if (n < 0 || position > size || static_cast<uint64_t>(n) > size - position)
-            throw Iex::InputExc("Unexpected end of file.");
-        const char* at = reinterpret_cast<const char*>(bytes) + position;
-        position += static_cast<uint64_t>(n);
-        return at;
-    }
-
     const uint8_t* bytes;
     uint64_t size;
     uint64_t position = 0;
@@ -357,9 +344,10 @@ int64_t bandRowsOf(const ExrLayout& layout)
     return std::min(layout.chunkHeight, heightOf(layout.data));
 }
 
-// The library's decoders hold up to 3 times a chunk's decoded size, and PIZ's Huffman tables
-// take under 1 MiB more (measured on every compression, scanlines and tiles, half and float).
-constexpr int64_t LIBRARY_CHUNK_COPIES = 3;
+// The library holds a chunk as read, and its decoders up to 2.3 times its decoded size more, with
+// PIZ's Huffman tables under 1 MiB beside (measured on every compression, scanlines and tiles,
+// half and float).
+constexpr int64_t LIBRARY_CHUNK_COPIES = 4;
 constexpr int64_t LIBRARY_FIXED_BYTES = int64_t{1} << 20;
 
 // What the read holds beside the picture, at most, for the size limits: the band (12 bytes a
@@ -370,8 +358,7 @@ int64_t besideBytes(const ExrLayout& layout)
     const int64_t dataWidth = widthOf(layout.data);
     const int64_t bandPixelBytes = layout.form == ExrForm::RGB ? 12 : layout.form == ExrForm::GREY ? 4 : 8;
     const int64_t band = cappedProduct(cappedProduct(dataWidth, bandRowsOf(layout)), bandPixelBytes);
-    // The compressed chunk stays in the file's bytes. DWAA and DWAB size their buffers by the data
-    // window's width, even for a tile.
+    // DWAA and DWAB size their buffers by the data window's width, even for a tile.
     const bool dwa = layout.compression == Imf::DWAA_COMPRESSION || layout.compression == Imf::DWAB_COMPRESSION;
     const int64_t decodedChunk = cappedProduct(
         cappedProduct(dwa ? dataWidth : layout.chunkWidth, layout.chunkHeight), layout.filePixelBytes);

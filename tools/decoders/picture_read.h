@@ -18,10 +18,10 @@
 // own 4-byte ARGB copy of a lossless one, more than a lossy one's alpha plane); for EXR x 3 for
 // the display window, plus what decoding one chunk (a block of scanlines or a tile) takes: a band
 // as wide as the data window and as tall as the chunk (12 bytes a pixel as RGB floats, 4 for Y
-// alone, 8 as half RGBA for luminance and chroma, whose filter holds 32 such rows), 3 times the
-// chunk's bytes in every channel and 1 MiB for the library's decoder (the data window's width
-// for DWAA and DWAB tiles), for tiles a row of them as floats, and the library's tables (8 bytes
-// a chunk, 16 a scanline).
+// alone, 8 as half RGBA for luminance and chroma, whose filter holds 32 such rows), 4 times the
+// chunk's bytes in every channel and 1 MiB for the library's copy of it and its decoder (the data
+// window's width for DWAA and DWAB tiles), for tiles a row of them as floats, and the library's
+// tables (8 bytes a chunk, 16 a scanline).
 #include "picture/picture.h"
 
 #include <cstddef>
