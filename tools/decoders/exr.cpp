@@ -3,8 +3,8 @@
 // compressions most HDRI panoramas come in. The file is handed over in memory and its first part
 // is read (scanlines, or the full-size level of tiles) within its display window: R, G and B, Y
 // alone as grey, or luminance and chroma turned into RGB by the library, half or float, a chunk's
-// rows at a time into a band of floats tone-mapped as Radiance HDR is. Deep data and integer or
-// subsampled colour channels are refused.
+// rows at a time into a band (of floats, or of the library's half RGBA for luminance and chroma)
+// tone-mapped as Radiance HDR is. Deep data and integer or subsampled colour channels are refused.
 //
 // The library decodes on the calling thread (its global thread count is left at 0). Two threads
 // decode a 4096 x 2048 DWAB or PIZ file in about 60 ms instead of 100 to 120, given bands of
