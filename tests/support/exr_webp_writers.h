@@ -46,8 +46,8 @@ struct ExrFixture {
     // "RGB" or "RGBA" values stored as luminance and chroma (Y, RY, BY and A, chroma at half
     // resolution each way) by the library's RGBA writer, half only, scanlines only.
     bool luminanceChroma = false;
-    // A multi-part file whose second part, after this one, holds the same windows black.
-    bool secondPart = false;
+    // A multi-part file, whose second part, after this one, holds the same windows black.
+    bool multipart = false;
     // Tiles of one level, or smaller levels after the full-size one, all black.
     Imf::LevelMode levels = Imf::ONE_LEVEL;
 };
@@ -157,7 +157,7 @@ inline std::vector<uint8_t> encodeExr(const ExrFixture& fixture)
         frame.insert(name, Imf::Slice::Make(type, plane, header.dataWindow(), element, element * static_cast<size_t>(fixture.width)));
     }
     picturewriters::ExrMemoryStream stream;
-    if (fixture.secondPart) {
+    if (fixture.multipart) {
         Imf::Header parts[2] = {header, header};
         const std::string& kind = fixture.tiled ? Imf::TILEDIMAGE : Imf::SCANLINEIMAGE;
         parts[0].setName("first");

@@ -290,26 +290,26 @@ TEST(ExrRead, LuminanceAndChromaBecomeRgb)
 }
 
 // A file of several parts gives its first; tiles of several levels their full-size level.
-TEST(ExrRead, TheFirstPartAndTheFullSizeLevelAreRead)
+TEST(ExrRead, AMultipartFileGivesItsFirstAndTilesTheirFullSizeLevel)
 {
-    struct PartCase {
+    struct StorageCase {
         const char* title;
         bool tiled;
-        bool secondPart;
+        bool multipart;
         Imf::LevelMode levels;
     };
     // The second part and the smaller levels are black: reading them, or mixing them in, shows.
-    const PartCase cases[] = {
+    const StorageCase cases[] = {
         {"two parts of scanlines", false, true, Imf::ONE_LEVEL},
         {"two parts of tiles", true, true, Imf::ONE_LEVEL},
         {"mipmapped tiles", true, false, Imf::MIPMAP_LEVELS},
         {"ripmapped tiles", true, false, Imf::RIPMAP_LEVELS},
         {"two parts of ripmapped tiles", true, true, Imf::RIPMAP_LEVELS},
     };
-    for (const PartCase& c : cases) {
+    for (const StorageCase& c : cases) {
         SCOPED_TRACE(c.title);
         const ExrFixture fixture =
-            exrOfSky({.width = 40, .height = 36, .tiled = c.tiled, .tileSide = 8, .secondPart = c.secondPart, .levels = c.levels});
+            exrOfSky({.width = 40, .height = 36, .tiled = c.tiled, .tileSide = 8, .multipart = c.multipart, .levels = c.levels});
         const PictureRead read = readBytes(encodeExr(fixture));
         ASSERT_EQ(read.error, "");
         EXPECT_EQ(mostDifference(read.picture, expectedPicture(fixture)), 0);

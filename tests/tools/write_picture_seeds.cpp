@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         bool half, tiled;
         Imf::Compression compression;
         bool luminanceChroma = false;
-        bool secondPart = false;
+        bool multipart = false;
         Imf::LevelMode levels = Imf::ONE_LEVEL;
         int32_t left = 0, top = 0;
     };
@@ -204,7 +204,7 @@ int main(int argc, char** argv)
     for (const ExrSeed& seed : exrSeeds) {
         ExrFixture exr{20, 12, seed.channels, seed.half, seed.tiled, 8, seed.compression, {}};
         exr.luminanceChroma = seed.luminanceChroma;
-        exr.secondPart = seed.secondPart;
+        exr.multipart = seed.multipart;
         exr.levels = seed.levels;
         exr.left = seed.left;
         exr.top = seed.top;

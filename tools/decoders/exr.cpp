@@ -474,10 +474,10 @@ void decodeLuminanceChroma(Imf::IStream& stream, const ExrLayout& layout, double
 
 // --- the read ---------------------------------------------------------------------------------
 
-// Empty on success with the picture in result, else the refusal; the library's exceptions pass
-// through. layout and the file's size in result are filled in as they become known.
-std::string decodeFirstPart(const uint8_t* bytes, size_t size, const ReadOptions& options, ExrLayout& layout,
-                            PictureRead& result)
+// The first part's picture: empty on success with it in result, else the refusal; the library's
+// exceptions pass through. layout and the file's size in result are filled in as they become known.
+std::string decodePicture(const uint8_t* bytes, size_t size, const ReadOptions& options, ExrLayout& layout,
+                          PictureRead& result)
 {
     // Every header is checked to lie within the file, as the library will read it, before the
     // library reads one: it sizes a string's value by the size the file gives.
@@ -545,7 +545,7 @@ PictureRead decodeOrRefuse(const uint8_t* bytes, size_t size, const ReadOptions&
 {
     ExrLayout layout;
     try {
-        const std::string refusal = decodeFirstPart(bytes, size, options, layout, result);
+        const std::string refusal = decodePicture(bytes, size, options, layout, result);
         if (!refusal.empty())
             return failed(std::move(result), refusal);
     } catch (const std::bad_alloc&) {
