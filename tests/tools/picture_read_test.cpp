@@ -930,6 +930,13 @@ TEST(PictureRead, KeptInputs)
     const Case cases[] = {
         // A zero-length literal span in a run-length scanline: the reader before looped for ever on it.
         {"hdr_zero_length_span.hdr", "bad HDR: empty run"},
+        // A second part's channel list sized shorter than it is: the library, which reads the list
+        // by its layout, went on reading the header 16 bytes early and took a name's bytes for a
+        // string of 2 GB.
+        {"exr_short_channel_list.exr", "bad EXR: damaged header (channels, chlist of 39 bytes)"},
+        // Uncompressed, its data window widened to 524308 pixels, and cut: the library read a whole
+        // row's worth from its first 320-byte chunk, past the end of the bytes it was pointed into.
+        {"exr_short_uncompressed_chunk.exr", "cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

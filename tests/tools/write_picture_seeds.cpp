@@ -173,13 +173,18 @@ int main(int argc, char** argv)
     // Flat at a width that could be run-length: the first scanline does not start 2 2.
     save("flat_wide.hdr", encodeHdr(12, 10, radiance, false), 0);
 
-    // EXR of each storage, channel form, sample type and a few compressions; tiles of 8 leave
-    // partial tiles at the right and bottom.
+    // EXR of each storage, channel form, sample type and a few compressions, the lossy ones
+    // included; tiles of 8 leave partial tiles at the right and bottom. Then luminance and
+    // chroma, a second part, smaller levels and a data window off the display window.
     struct ExrSeed {
         const char* name;
         const char* channels;
         bool half, tiled;
         Imf::Compression compression;
+        bool luminanceChroma = false;
+        bool multipart = false;
+        Imf::LevelMode levels = Imf::ONE_LEVEL;
+        int32_t left = 0, top = 0;
     };
     const ExrSeed exrSeeds[] = {
         {"rgb_half_zip.exr", "RGB", true, false, Imf::ZIP_COMPRESSION},
@@ -187,9 +192,22 @@ int main(int argc, char** argv)
         {"y_half_rle.exr", "Y", true, false, Imf::RLE_COMPRESSION},
         {"rgb_half_tiled_zip.exr", "RGB", true, true, Imf::ZIP_COMPRESSION},
         {"rgba_float_tiled_piz.exr", "RGBA", false, true, Imf::PIZ_COMPRESSION},
+        {"rgb_half_dwab.exr", "RGB", true, false, Imf::DWAB_COMPRESSION},
+        {"rgba_half_tiled_dwaa.exr", "RGBA", true, true, Imf::DWAA_COMPRESSION},
+        {"rgb_half_b44a.exr", "RGB", true, false, Imf::B44A_COMPRESSION},
+        {"rgb_half_pxr24.exr", "RGB", true, false, Imf::PXR24_COMPRESSION},
+        {"luminance_chroma_piz.exr", "RGBA", true, false, Imf::PIZ_COMPRESSION, true},
+        {"two_parts_dwab.exr", "RGB", true, false, Imf::DWAB_COMPRESSION, false, true},
+        {"mipmapped_zips.exr", "RGB", true, true, Imf::ZIPS_COMPRESSION, false, false, Imf::MIPMAP_LEVELS},
+        {"data_window_off.exr", "RGB", true, false, Imf::ZIP_COMPRESSION, false, false, Imf::ONE_LEVEL, -4, 6},
     };
     for (const ExrSeed& seed : exrSeeds) {
         ExrFixture exr{20, 12, seed.channels, seed.half, seed.tiled, 8, seed.compression, {}};
+        exr.luminanceChroma = seed.luminanceChroma;
+        exr.multipart = seed.multipart;
+        exr.levels = seed.levels;
+        exr.left = seed.left;
+        exr.top = seed.top;
         for (size_t i = 0; i < picture.rgb.size() / 3; ++i)
             for (size_t c = 0; c < exr.channels.size(); ++c)
                 exr.values.push_back(static_cast<float>(picture.rgb[i * 3 + c % 3]) / 64.0f);

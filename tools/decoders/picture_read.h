@@ -1,7 +1,7 @@
 #pragma once
 // Reading the pictures sky boxes come in: PNG (libpng), JPEG (libjpeg-turbo's libjpeg interface),
 // TGA, Radiance HDR, PPM and PGM (decoded here, over the checked byte reader), BMP (the viewer's
-// own decoder, so a BMP imports as the viewer reads it), OpenEXR (the OpenEXR library's C core) and
+// own decoder, so a BMP imports as the viewer reads it), OpenEXR (the OpenEXR C++ library) and
 // WebP (libwebp); one file per format behind these two calls. Every picture comes out as opaque 8-bit
 // RGB; a file that is cut short, damaged or too large gives an error and no picture, never a
 // partial one. Resampling and writing faces belong to the importer.
@@ -15,9 +15,13 @@
 // for the whole picture at the file's full size: width x height x 3 for PNG, JPEG (4 for a CMYK
 // JPEG), TGA, HDR, PPM and PGM (each decodes straight into the picture, beside a colour map, one
 // scanline or a table of levels), x 4 for BMP (the viewer's 4-byte image), x 7 for WebP (the picture beside libwebp's
-// own 4-byte ARGB copy of a lossless one, more than a lossy one's alpha plane); for EXR x 3 plus
-// one chunk (a block of scanlines or a tile): 12 bytes a pixel as floats and 3 times the bytes a
-// pixel of every channel for the library's buffers, and 8 bytes per chunk of its offset table.
+// own 4-byte ARGB copy of a lossless one, more than a lossy one's alpha plane); for EXR x 3 for
+// the display window, plus what decoding one chunk (a block of scanlines or a tile) takes: a band
+// as wide as the data window and as tall as the chunk (12 bytes a pixel as RGB floats, 4 for Y
+// alone, 8 as half RGBA for luminance and chroma, whose filter holds 32 such rows), 4 times the
+// chunk's bytes in every channel and 1 MiB for the library's copy of it and its decoder (the data
+// window's width for DWAA and DWAB tiles), for tiles a row of them as floats, and the library's
+// tables (8 bytes a chunk, 16 a scanline).
 #include "picture/picture.h"
 
 #include <cstddef>
