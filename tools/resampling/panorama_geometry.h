@@ -17,8 +17,7 @@ typedef int32_t WholeLanes __attribute__((vector_size(16)));
 
 // A texel's footprint box in panorama pixels, in four lanes: columns [LEFT, RIGHT) and rows
 // [TOP, BOTTOM) from the top (held at the top and bottom rows). Floats place an edge within a
-// thousandth of a pixel even on a 16384-column panorama; four lanes let the boxes, once the
-// tables are made from them, give their buffer to the texels' sums.
+// thousandth of a pixel even on a 16384-column panorama.
 using Footprint = Lanes;
 enum FootprintLane { LEFT, RIGHT, TOP, BOTTOM };
 

@@ -136,8 +136,9 @@ struct TaskState {
     Table<TexelRows> texels;
     std::vector<SkyFace> sides;              // the side faces, all sampled together
     Table<WindowEdge> edges;                 // left and right, per face column and side face
-    Table<Lanes> sums;                       // per texel and side face; the footprints while the tables are built
+    Table<Footprint> prints;                 // the band's boxes, while its tables are built from them
     std::vector<uint32_t> active;            // texels begun and not yet finished
+    std::vector<Lanes> sums;                 // per active texel, in the same order, and side face
     std::vector<EdgeStretch> activeEdges;    // by edges: the edges begun and not yet finished, copied, as they are read every row
     std::vector<Lanes> running, columnSums;
     const PoleBand* band = nullptr;          // by edges: the band's shared tables
