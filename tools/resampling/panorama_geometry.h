@@ -48,11 +48,9 @@ struct GridCorner {
     bool atPole;
 };
 
-// The corners of the texels in rows [firstRow, endRow) and columns [firstColumn, endColumn) of a
-// face n texels a side, on a panorama w x h: endRow - firstRow + 1 rows of
-// endColumn - firstColumn + 1, top row first.
-void gridCorners(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t firstColumn, int32_t endColumn,
-                 int32_t w, int32_t h, Table<GridCorner>& corners);
+// The corner of a face n texels a side at the top left of its texel (row, column), on a panorama
+// w x h (row and column n are the bottom and right edges).
+GridCorner gridCorner(const FaceFrame& frame, int32_t n, int32_t row, int32_t column, int32_t w, int32_t h);
 
 // The panorama column, in pixels from the left edge, that direction d lies on.
 double panoramaColumn(const Vec3& d, int32_t width);
