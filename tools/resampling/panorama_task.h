@@ -22,8 +22,8 @@ struct PixelRows {
 // together in bands of texel rows [firstRow, endRow). The top and bottom faces are one quarter of
 // the top face turned about the vertical and mirrored top to bottom: their pieces are bands of
 // that quarter's texels by distance from the pole (poleBand), each for all four turns at once.
-// How many rings there are grows with the face size, so that a piece's tables stay a few MiB
-// (panorama_sampling.cpp): a texel's sums are the same whichever ring it falls in.
+// How many bands of each there are grows with the face size, so that a piece's tables stay a
+// few MiB (panorama_sampling.cpp): a texel's sums are the same whichever band it falls in.
 struct SampleTask {
     SkyFace face;
     int32_t firstRow, endRow;  // a side band's texel rows
