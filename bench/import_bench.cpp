@@ -4,7 +4,9 @@
 // import reads the files, decodes, samples or reduces, and writes six BMPs, all through importSky.
 // The inputs are the test sky (its panorama as `skyface export --layout equirect --size 8192`
 // makes it, its faces painted at 2048), encoded here. Then the peak memory of one JPEG panorama
-// import and of one full decode, each in a child forked for it. Ratios are printed last.
+// import, of one conversion of the PNG panorama into faces a quarter of its width (2048, where the
+// sampling's tables are largest) and of one full decode, each in a child forked for it. Ratios are
+// printed last.
 #include "bench_support.h"
 #include "convert/convert.h"
 #include "decoders/face_load.h"
@@ -184,6 +186,14 @@ bool runWork(const std::string& mode, const std::string& source, const std::stri
         request.force = true;
         return convertSky(source, out, request).error.empty();
     }
+    if (mode == "convert") {
+        // TGA files, so that writing the faces takes little beside them.
+        ConvertRequest request;
+        request.target.kind = TargetKind::EngineFolder;
+        request.target.extension = ".tga";
+        request.force = true;
+        return convertSky(source, out, request).error.empty();
+    }
     if (mode == "decode")
         return jpegDecode(source);
     return mode == "idle";
@@ -204,11 +214,11 @@ int runPeakMode(const std::string& mode, const std::string& source, const std::s
     return 0;
 }
 
-// The peak resident size, in KiB, of the work in mode on the JPEG panorama; -1 when it failed.
-long peakKib(const char* mode)
+// The peak resident size, in KiB, of the work in mode on source; -1 when it failed.
+long peakKib(const char* mode, const fs::path& source)
 {
     const std::string self = fs::canonical("/proc/self/exe").string();
-    const std::string command = "'" + self + "' " + PEAK_MODE + mode + " '" + jpegPanorama().string() + "' '" + output().string() + "'";
+    const std::string command = "'" + self + "' " + PEAK_MODE + mode + " '" + source.string() + "' '" + output().string() + "'";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return -1;
@@ -250,9 +260,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const long idle = peakKib("idle");
-    const long imported = peakKib("import");
-    const long decoded = peakKib("decode");
+    const long idle = peakKib("idle", jpegPanorama());
+    const long imported = peakKib("import", jpegPanorama());
+    const long converted = peakKib("convert", pngPanorama());
+    const long decoded = peakKib("decode", jpegPanorama());
+    // What the conversion cannot do without, in MiB: the decoded panorama and the six faces.
+    const double panoramaBytes = 3.0 * PANORAMA_WIDTH * (PANORAMA_WIDTH / 2);
+    const double facesBytes = 3.0 * (PANORAMA_WIDTH / 4) * (PANORAMA_WIDTH / 4) * static_cast<int>(FACE_COUNT);
+    const double pictures = (panoramaBytes + facesBytes) / (1024.0 * 1024.0);
 
     std::printf("\nratios (import / decoding its input alone):\n");
     printRatio(reporter, "8192 x 4096 JPEG panorama (goal <= 1.0)", "importJpegPanorama", "jpegFullDecode");
@@ -260,6 +275,8 @@ int main(int argc, char** argv)
     printRatio(reporter, "six 2048 x 2048 PNG faces (goal <= 1.2)", "importPngFaces", "libpngFacesDecode");
     std::printf("\npeak resident memory (fresh processes; one that does nothing holds %.1f MiB):\n", static_cast<double>(idle) / 1024.0);
     std::printf("  JPEG panorama import           %.1f MiB  (goal <= 64)\n", static_cast<double>(imported) / 1024.0);
+    std::printf("  PNG panorama into 2048 faces   %.1f MiB  (goal <= 320; the panorama and the faces are %.0f)\n",
+                static_cast<double>(converted) / 1024.0, pictures);
     std::printf("  libjpeg full decode alone      %.1f MiB\n", static_cast<double>(decoded) / 1024.0);
     fs::remove_all(folder);
     return 0;

@@ -9,6 +9,7 @@
 #include "resampling/panorama_export.h"
 #include "resampling/panorama_sampling.h"
 #include "resampling/resize.h"
+#include "test_sky/photographic_sky.h"
 #include "test_sky/sky_paint.h"
 #include "support/folder_snapshot.h"
 #include "support/process.h"
@@ -347,6 +348,41 @@ TEST(Resample, StreamedSamplingGivesTheWholePicturesFacesWhateverTheRowCadence)
             const std::array<Picture, FACE_COUNT> streamed = finishPanoramaSampling(*sampling);
             for (size_t face = 0; face < FACE_COUNT; ++face)
                 EXPECT_EQ(streamed[face].rgb, whole[face].rgb) << SKY_FACES[face].name;
+        }
+}
+
+// However finely a sampling cuts the faces into pieces, they are the same to the bit: a texel's
+// sums do not depend on which band holds it, on which texels share the band, or on whether the
+// band's tables are built once for both faces or by each face's task. The panorama has stars a
+// pixel across, so that a share lost or taken twice anywhere shows.
+TEST(Resample, HoweverFinelyTheFacesAreCutTheyAreTheSameToTheBit)
+{
+    struct CutCase {
+        const char* title;
+        SamplingPieces pieces;
+    };
+    // Cut at faces of 64 and 63, where the usual pieces are one side band and four rings, their
+    // tables built once.
+    const CutCase cuts[] = {
+        {"five rings, each task building its own", {SamplingPieces{}.sideBandTexels, 205}},
+        {"side bands of three texel rows, rings of 50 texels", {3 * 64, 50}},
+        {"a band a texel row, as many rings as texels (some hold none)", {1, 1}},
+    };
+    for (const int32_t size : {64, 63})
+        for (const int32_t width : {4 * size, panoramaWidthFor(size)}) {
+            const Picture panorama = photographicPanorama(width);
+            const auto sampled = [&](const SamplingPieces& pieces) {
+                const PanoramaSamplingHandle sampling = startPanoramaSampling(panorama, size, 2, pieces);
+                panoramaRowsFinal(*sampling, panorama.height);
+                return finishPanoramaSampling(*sampling);
+            };
+            const std::array<Picture, FACE_COUNT> usual = sampled(SamplingPieces{});
+            for (const CutCase& cut : cuts) {
+                SCOPED_TRACE(std::string(cut.title) + ", faces of " + std::to_string(size) + " from " + std::to_string(width) + " columns");
+                const std::array<Picture, FACE_COUNT> faces = sampled(cut.pieces);
+                for (size_t face = 0; face < FACE_COUNT; ++face)
+                    EXPECT_EQ(difference(faces[face], usual[face]).most, 0) << SKY_FACES[face].name;
+            }
         }
 }
 

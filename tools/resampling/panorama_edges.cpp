@@ -5,7 +5,7 @@
 // columns the edge crosses, over the edge's slope; around a texel these add up to the sum over its
 // inside, and the fourth lane, counting 1 a pixel, to its area.
 //
-// The edges are worked out once, for a quarter of the top face: turned about the vertical by a
+// The edges are worked out for a quarter of the top face only: turned about the vertical by a
 // quarter turn, a pole face's texel grid is itself again a quarter turn of columns on, and the
 // bottom face's is the top face's mirrored top to bottom, which leaves each row's columns as they
 // are. So each edge's share of a row is taken four times a quarter turn apart, and the bottom face
@@ -34,27 +34,6 @@ double areaWithin(double radius)
         return 4;
     // The disc less its four pieces beyond the square's sides.
     return PI * squared - 4 * (squared * std::acos(1 / radius) - std::sqrt(squared - 1));
-}
-
-// Where each band begins, in half face widths from the pole: rings of equal area, the last
-// reaching the corners.
-const std::array<double, POLE_BANDS + 1>& bandLimits()
-{
-    static const std::array<double, POLE_BANDS + 1> limits = [] {
-        std::array<double, POLE_BANDS + 1> found{};
-        for (int32_t band = 1; band < POLE_BANDS; ++band) {
-            const double wanted = 4.0 * band / POLE_BANDS;
-            double low = 0, high = std::sqrt(2.0);
-            for (int step = 0; step < 60; ++step) {
-                const double middle = (low + high) / 2;
-                (areaWithin(middle) < wanted ? low : high) = middle;
-            }
-            found[static_cast<size_t>(band)] = (low + high) / 2;
-        }
-        found[POLE_BANDS] = std::sqrt(2.0);
-        return found;
-    }();
-    return limits;
 }
 
 SkyFace poleFace(bool bottom)
@@ -115,19 +94,19 @@ void addEdge(PoleBand& band, GridCorner a, GridCorner b, uint32_t adds, uint32_t
     band.stretches.push_back({a.x, a.y, b.y, slope, rowsPerColumn, adds, takes});
 }
 
-// A counting sort of the band's edges by a row of each.
+// A counting sort of the band's edges by a row of each, at counting from the band's first row.
 template <typename RowOf>
-void orderBy(const PoleBand& band, int32_t h, RowOf rowOf, std::vector<uint32_t>& at, std::vector<uint32_t>& order)
+void orderBy(const PoleBand& band, RowOf rowOf, std::vector<uint32_t>& at, std::vector<uint32_t>& order)
 {
-    at.assign(static_cast<size_t>(h) + 1, 0);
+    at.assign(static_cast<size_t>(std::max(0, band.lastRow - band.firstRow + 1)) + 1, 0);
     for (const EdgeStretch& edge : band.stretches)
-        ++at[static_cast<size_t>(rowOf(edge)) + 1];
+        ++at[static_cast<size_t>(rowOf(edge) - band.firstRow) + 1];
     for (size_t y = 1; y < at.size(); ++y)
         at[y] += at[y - 1];
     order.resize(band.stretches.size());
     std::vector<uint32_t> placed(at.begin(), at.end() - 1);
     for (uint32_t i = 0; i < band.stretches.size(); ++i)
-        order[placed[static_cast<size_t>(rowOf(band.stretches[i]))]++] = i;
+        order[placed[static_cast<size_t>(rowOf(band.stretches[i]) - band.firstRow)]++] = i;
 }
 
 // A stretch of window columns [from, to] as its first and last pixels and how far into each it
@@ -316,131 +295,237 @@ void finishTexels(const TaskState& state, const PoleTables& tables, int32_t n, P
         writeTexel(state.edgeSums[POLE_TURNS * count], n / 2, n / 2, n, out);
 }
 
-}  // namespace
-
-int32_t poleBandAt(double radius)
+// The band of the quarter's texel (row, column), by how far its centre lies from the pole: a
+// texel's band falls, or stays, from one column to the next towards the pole.
+int32_t bandOf(const PoleTables& tables, int32_t row, int32_t column)
 {
-    const auto& limits = bandLimits();
-    int32_t band = 0;
-    while (band + 1 < POLE_BANDS && radius >= limits[static_cast<size_t>(band + 1)])
-        ++band;
-    return band;
+    const int32_t n = tables.n;
+    const double across = 2 * ((column + 0.5) / n - 0.5), down = 2 * ((row + 0.5) / n - 0.5);
+    const double radius = std::sqrt(across * across + down * down);
+    const auto inner = tables.limits.begin() + 1, outer = tables.limits.end() - 1;
+    return static_cast<int32_t>(std::upper_bound(inner, outer, radius) - inner);
 }
 
-double poleBandHeight(int32_t band)
+// The first column in [from, to) where wanted holds, or to: wanted holds from some column on.
+template <typename Wanted>
+int32_t firstColumnWhere(int32_t from, int32_t to, Wanted wanted)
 {
-    const auto& limits = bandLimits();
+    while (from < to) {
+        const int32_t middle = from + (to - from) / 2;
+        if (wanted(middle))
+            to = middle;
+        else
+            from = middle + 1;
+    }
+    return from;
+}
+
+// A corner's column moved by whole turns into the turn round the quarter's middle.
+float inTurn(const PoleTables& tables, float x)
+{
+    const int32_t w = tables.w;
+    return static_cast<float>(std::fmod(std::fmod(static_cast<double>(x) - tables.reference, w) + w, w));
+}
+
+// The corner in the window: in the quarter's turn, counted from the window's start.
+GridCorner inWindow(const PoleTables& tables, GridCorner point)
+{
+    if (!point.atPole)
+        point.x = std::clamp(inTurn(tables, point.x) - static_cast<float>(tables.windowStart - tables.reference), 0.0f,
+                             static_cast<float>(tables.quarterLength));
+    return point;
+}
+
+// A run of columns [from, to); an empty one is {0, 0}.
+struct ColumnRun {
+    int32_t from = 0, to = 0;
+};
+
+// Builds the tables of band which of the quarter into band.
+void buildPoleBand(PoleBand& band, const PoleTables& tables, int32_t which)
+{
+    const int32_t n = tables.n, w = tables.w, h = tables.h;
+    const FaceFrame top = faceFrame(poleFace(false));
+    const int32_t rows = (n + 1) / 2, columns = n / 2;
+
+    // The band's texels in each quarter row, one run of it, and where each run's are listed.
+    std::vector<ColumnRun> runs(static_cast<size_t>(rows));
+    std::vector<uint32_t> listedFrom(static_cast<size_t>(rows));
+    band.texels.clear();
+    for (int32_t y = 0; y < rows; ++y) {
+        ColumnRun& run = runs[static_cast<size_t>(y)];
+        listedFrom[static_cast<size_t>(y)] = static_cast<uint32_t>(band.texels.size());
+        // A row whose texel nearest the pole is beyond the band has none of it.
+        if (columns == 0 || bandOf(tables, y, columns - 1) > which)
+            continue;
+        const int32_t from = firstColumnWhere(0, columns, [&](int32_t x) { return bandOf(tables, y, x) <= which; });
+        const int32_t to = firstColumnWhere(from, columns, [&](int32_t x) { return bandOf(tables, y, x) < which; });
+        if (from < to)
+            run = {from, to};
+        for (int32_t x = run.from; x < run.to; ++x)
+            band.texels.push_back({y, x});
+    }
+    const auto runAt = [&](int32_t y) { return y < 0 || y >= rows ? ColumnRun{} : runs[static_cast<size_t>(y)]; };
+    const auto indexOf = [&](int32_t y, int32_t x) {
+        const ColumnRun run = runAt(y);
+        return x >= run.from && x < run.to ? listedFrom[static_cast<size_t>(y)] + static_cast<uint32_t>(x - run.from) : NO_TEXEL;
+    };
+
+    // The corners of every texel beside one of the band's, by corner row: those of the runs of
+    // the texel rows above and below the corner row, and what lies between them.
+    std::vector<ColumnRun> cornerRuns(static_cast<size_t>(rows) + 1);
+    std::vector<size_t> cornersFrom(static_cast<size_t>(rows) + 2);
+    for (int32_t y = 0; y <= rows; ++y) {
+        const ColumnRun above = runAt(y - 1), below = runAt(y);
+        ColumnRun& run = cornerRuns[static_cast<size_t>(y)];
+        if (above.to == 0 || below.to == 0)
+            run = above.to == 0 ? below : above;
+        else
+            run = {std::min(above.from, below.from), std::max(above.to, below.to)};
+        if (run.to > 0)
+            ++run.to;
+        cornersFrom[static_cast<size_t>(y) + 1] = cornersFrom[static_cast<size_t>(y)] + static_cast<size_t>(run.to - run.from);
+    }
+    Table<GridCorner> corners;
+    corners.reserve(cornersFrom.back());
+    for (int32_t y = 0; y <= rows; ++y)
+        for (int32_t x = cornerRuns[static_cast<size_t>(y)].from; x < cornerRuns[static_cast<size_t>(y)].to; ++x)
+            corners.push_back(inWindow(tables, gridCorner(top, n, y, x, w, h)));
+    const auto corner = [&](int32_t y, int32_t x) -> const GridCorner& {
+        return corners[cornersFrom[static_cast<size_t>(y)] + static_cast<size_t>(x - cornerRuns[static_cast<size_t>(y)].from)];
+    };
+
+    // Every edge of a band's texel, with the texels beside it that are in the band, in one order
+    // for every band, so that a texel's edges add into its sums in the same order whichever band
+    // holds it. Round a texel: along its top left to right, down its right side, back along its
+    // bottom and up its left side.
+    band.stretches.clear();
+    band.stretches.reserve(band.texels.size() * 2 + static_cast<size_t>(rows + 1) * 4);
+    for (int32_t y = 0; y <= rows; ++y) {
+        const ColumnRun& run = cornerRuns[static_cast<size_t>(y)];
+        for (int32_t x = run.from; x + 1 < run.to; ++x) {
+            const uint32_t adds = indexOf(y, x), takes = indexOf(y - 1, x);
+            if (adds != NO_TEXEL || takes != NO_TEXEL)
+                addEdge(band, corner(y, x), corner(y, x + 1), adds, takes);
+        }
+    }
+    for (int32_t y = 0; y < rows; ++y) {
+        const ColumnRun& run = runs[static_cast<size_t>(y)];
+        if (run.to > 0)
+            for (int32_t x = run.from; x <= run.to; ++x)
+                addEdge(band, corner(y, x), corner(y + 1, x), indexOf(y, x - 1), indexOf(y, x));
+    }
+
+    // The innermost band holds the cap.
+    band.holdsCap = tables.hasCap && which == 0;
+    const auto firstRowOf = [h](float y) { return std::clamp(static_cast<int32_t>(y), 0, h - 1); };
+    const auto lastRowOf = [h](float y) { return std::clamp(static_cast<int32_t>(std::ceil(y)) - 1, 0, h - 1); };
+    band.firstRow = h;
+    band.lastRow = -1;
+    for (const EdgeStretch& edge : band.stretches) {
+        band.firstRow = std::min(band.firstRow, firstRowOf(edge.y0));
+        band.lastRow = std::max(band.lastRow, lastRowOf(edge.y1));
+    }
+    if (band.holdsCap) {
+        band.firstRow = 0;
+        band.lastRow = std::max(band.lastRow, lastRowOf(tables.capTo));
+    }
+    orderBy(band, [&](const EdgeStretch& edge) { return firstRowOf(edge.y0); }, band.firstAt, band.byFirstRow);
+    orderBy(band, [&](const EdgeStretch& edge) { return lastRowOf(edge.y1); }, band.lastAt, band.byLastRow);
+}
+
+}  // namespace
+
+std::vector<double> poleBandLimits(int32_t count)
+{
+    std::vector<double> limits(static_cast<size_t>(count) + 1);
+    for (int32_t band = 1; band < count; ++band) {
+        const double wanted = 4.0 * band / count;
+        double low = 0, high = std::sqrt(2.0);
+        for (int step = 0; step < 60; ++step) {
+            const double middle = (low + high) / 2;
+            (areaWithin(middle) < wanted ? low : high) = middle;
+        }
+        limits[static_cast<size_t>(band)] = (low + high) / 2;
+    }
+    limits[static_cast<size_t>(count)] = std::sqrt(2.0);
+    return limits;
+}
+
+double poleBandHeight(const std::vector<double>& limits, int32_t band)
+{
     const double radius = (limits[static_cast<size_t>(band)] + limits[static_cast<size_t>(band + 1)]) / 2;
     return 1 / std::sqrt(1 + radius * radius);
 }
 
-void buildPoleTables(PoleTables& tables, int32_t n, int32_t w, int32_t h)
+void buildPoleTables(PoleTables& tables, int32_t n, int32_t w, int32_t h, int32_t bandCount, bool shareBands)
 {
+    tables.n = n;
+    tables.w = w;
+    tables.h = h;
+    tables.limits = poleBandLimits(bandCount);
     const FaceFrame top = faceFrame(poleFace(false));
     const int32_t rows = (n + 1) / 2, columns = n / 2;
-    Table<GridCorner> corners;
-    gridCorners(top, n, 0, rows, 0, columns, w, h, corners);
-    const auto corner = [&](int32_t y, int32_t x) -> const GridCorner& {
-        return corners[static_cast<size_t>(y) * static_cast<size_t>(columns + 1) + static_cast<size_t>(x)];
-    };
 
-    // The corners moved by whole turns into the turn round the quarter's middle, then counted from
-    // the window's start: the quarter spans a quarter turn (with odd n, somewhat more).
+    // The corners moved by whole turns into the turn round the quarter's middle: the quarter spans
+    // a quarter turn (with odd n, somewhat more). Its first and last columns lie on its outline,
+    // where its sides through or towards the pole run along meridians; every corner inside lies
+    // more than a pixel within them, as a quarter is at least a quarter turn of w / 4 pixels.
     const Vec3 middle = top.origin + (columns / (2.0 * n)) * top.sAxis + (1 - rows / (2.0 * n)) * top.tAxis;
-    const int32_t reference = static_cast<int32_t>(std::floor(panoramaColumn(middle, w))) - w / 2;
+    tables.reference = static_cast<int32_t>(std::floor(panoramaColumn(middle, w))) - w / 2;
     double first = INFINITY, end = -INFINITY;
-    for (GridCorner& point : corners) {
+    const auto onOutline = [&](int32_t y, int32_t x) {
+        const GridCorner point = gridCorner(top, n, y, x, w, h);
         if (point.atPole)
-            continue;
-        point.x = static_cast<float>(std::fmod(std::fmod(static_cast<double>(point.x) - reference, w) + w, w));
-        first = std::min(first, static_cast<double>(point.x));
-        end = std::max(end, static_cast<double>(point.x));
+            return;
+        const float column = inTurn(tables, point.x);
+        first = std::min(first, static_cast<double>(column));
+        end = std::max(end, static_cast<double>(column));
+    };
+    for (int32_t x = 0; x <= columns; ++x) {
+        onOutline(0, x);
+        onOutline(rows, x);
+    }
+    for (int32_t y = 1; y < rows; ++y) {
+        onOutline(y, 0);
+        onOutline(y, columns);
     }
     if (first > end)
         first = end = 0;
     const auto start = static_cast<int32_t>(std::floor(first));
-    const int32_t quarterLength = static_cast<int32_t>(std::ceil(end)) - start;
-    for (GridCorner& point : corners)
-        point.x = std::clamp(point.x - static_cast<float>(start), 0.0f, static_cast<float>(quarterLength));
-    tables.windowStart = reference + start;
-    tables.windowLength = std::max(w, quarterLength + static_cast<int32_t>(std::ceil(0.75 * w))) + 1;
+    tables.quarterLength = static_cast<int32_t>(std::ceil(end)) - start;
+    tables.windowStart = tables.reference + start;
+    tables.windowLength = std::max(w, tables.quarterLength + static_cast<int32_t>(std::ceil(0.75 * w))) + 1;
 
     // A face of odd size has a texel round its pole, where every column meets: its rows whole,
     // from the pole to its corners' row (all four lie equally far from the pole).
     tables.hasCap = n % 2 == 1;
-    tables.capTo = tables.hasCap ? corner(columns, columns).y : 0;
-
-    // The quarter's texels into bands by how far their centres lie from the pole.
-    std::vector<int32_t> bandOf(static_cast<size_t>(rows) * static_cast<size_t>(columns));
-    std::vector<uint32_t> indexIn(bandOf.size());
-    for (PoleBand& band : tables.bands)
-        band = PoleBand{};
-    for (int32_t y = 0; y < rows; ++y)
-        for (int32_t x = 0; x < columns; ++x) {
-            const double across = 2 * ((x + 0.5) / n - 0.5), down = 2 * ((y + 0.5) / n - 0.5);
-            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x);
-            bandOf[i] = poleBandAt(std::sqrt(across * across + down * down));
-            PoleBand& band = tables.bands[static_cast<size_t>(bandOf[i])];
-            indexIn[i] = static_cast<uint32_t>(band.texels.size());
-            band.texels.push_back({y, x});
-        }
-    tables.bands[0].holdsCap = tables.hasCap;
-
-    // Every edge of the quarter's texels, in the band of each texel beside it, with the texels
-    // beside it in that band.
-    const auto texelBand = [&](int32_t y, int32_t x) {
-        return y < 0 || y >= rows || x < 0 || x >= columns ? -1 : bandOf[static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x)];
-    };
-    const auto edgeBetween = [&](const GridCorner& a, const GridCorner& b, int32_t addsY, int32_t addsX, int32_t takesY, int32_t takesX) {
-        const int32_t addsBand = texelBand(addsY, addsX), takesBand = texelBand(takesY, takesX);
-        const auto indexOf = [&](int32_t y, int32_t x, int32_t wanted) {
-            return texelBand(y, x) == wanted ? indexIn[static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x)] : NO_TEXEL;
-        };
-        if (addsBand >= 0)
-            addEdge(tables.bands[static_cast<size_t>(addsBand)], a, b, indexOf(addsY, addsX, addsBand), indexOf(takesY, takesX, addsBand));
-        if (takesBand >= 0 && takesBand != addsBand)
-            addEdge(tables.bands[static_cast<size_t>(takesBand)], a, b, NO_TEXEL, indexOf(takesY, takesX, takesBand));
-    };
-    for (PoleBand& band : tables.bands)
-        band.stretches.reserve(band.texels.size() * 2 + static_cast<size_t>(rows + columns) * 4);
-    // Round a texel: along its top left to right, down its right side, back along its bottom and
-    // up its left side.
-    for (int32_t y = 0; y <= rows; ++y)
-        for (int32_t x = 0; x < columns; ++x)
-            edgeBetween(corner(y, x), corner(y, x + 1), y, x, y - 1, x);
-    for (int32_t y = 0; y < rows; ++y)
-        for (int32_t x = 0; x <= columns; ++x)
-            edgeBetween(corner(y, x), corner(y + 1, x), y, x - 1, y, x);
-
-    const auto firstRowOf = [h](float y) { return std::clamp(static_cast<int32_t>(y), 0, h - 1); };
-    const auto lastRowOf = [h](float y) { return std::clamp(static_cast<int32_t>(std::ceil(y)) - 1, 0, h - 1); };
-    for (PoleBand& band : tables.bands) {
-        orderBy(band, h, [&](const EdgeStretch& edge) { return firstRowOf(edge.y0); }, band.firstAt, band.byFirstRow);
-        orderBy(band, h, [&](const EdgeStretch& edge) { return lastRowOf(edge.y1); }, band.lastAt, band.byLastRow);
-        band.firstRow = h;
-        band.lastRow = -1;
-        for (const EdgeStretch& edge : band.stretches) {
-            band.firstRow = std::min(band.firstRow, firstRowOf(edge.y0));
-            band.lastRow = std::max(band.lastRow, lastRowOf(edge.y1));
-        }
-        if (band.holdsCap) {
-            band.firstRow = 0;
-            band.lastRow = std::max(band.lastRow, lastRowOf(tables.capTo));
-        }
-    }
+    tables.capTo = tables.hasCap ? gridCorner(top, n, columns, columns, w, h).y : 0;
 
     for (const bool bottom : {false, true}) {
         const FaceFrame to = faceFrame(poleFace(bottom));
         for (int32_t turn = 0; turn < POLE_TURNS; ++turn)
             tables.maps[bottom ? 1 : 0][static_cast<size_t>(turn)] = texelMap(top, to, n, turn, bottom);
     }
+
+    tables.bands.clear();
+    if (shareBands) {
+        tables.bands.resize(static_cast<size_t>(bandCount));
+        for (int32_t band = 0; band < bandCount; ++band)
+            buildPoleBand(tables.bands[static_cast<size_t>(band)], tables, band);
+    }
 }
 
 void prepareEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows& panorama, const SampleTask& task)
 {
     const int32_t h = panorama.height;
-    const PoleBand& band = tables.bands[static_cast<size_t>(task.poleBand)];
-    state.band = &band;
+    if (tables.bands.empty()) {
+        buildPoleBand(state.ownBand, tables, task.poleBand);
+        state.band = &state.ownBand;
+    } else {
+        state.band = &tables.bands[static_cast<size_t>(task.poleBand)];
+    }
+    const PoleBand& band = *state.band;
     state.mirrored = faceCentre(faceFrame(task.face)).y < 0;
     setWindow(state, tables.windowStart, tables.windowLength, panorama.width);
     zeroedInPlace(state.edgeSums, band.texels.size() * POLE_TURNS + 1);
@@ -463,7 +548,8 @@ void advanceEdgeTask(TaskState& state, const PoleTables& tables, const PixelRows
         // The row as the top face's: the bottom face's rows are its own mirrored.
         const int32_t row = state.mirrored ? h - 1 - state.nextRow : state.nextRow;
         sumWindowRow(state, panorama, state.nextRow);
-        for (uint32_t i = startAt[static_cast<size_t>(row)]; i < startAt[static_cast<size_t>(row) + 1]; ++i)
+        const auto fromFirst = static_cast<size_t>(row - band.firstRow);
+        for (uint32_t i = startAt[fromFirst]; i < startAt[fromFirst + 1]; ++i)
             state.activeEdges.push_back(band.stretches[order[i]]);
         const auto top = static_cast<float>(row);
         const auto bottom = static_cast<float>(row + 1);

@@ -106,17 +106,11 @@ void faceFootprints(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t
     }
 }
 
-void gridCorners(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t firstColumn, int32_t endColumn,
-                 int32_t w, int32_t h, Table<GridCorner>& corners)
+GridCorner gridCorner(const FaceFrame& frame, int32_t n, int32_t row, int32_t column, int32_t w, int32_t h)
 {
-    corners.clear();
-    corners.reserve(static_cast<size_t>(endRow - firstRow + 1) * static_cast<size_t>(endColumn - firstColumn + 1));
-    for (int32_t y = firstRow; y <= endRow; ++y)
-        for (int32_t x = firstColumn; x <= endColumn; ++x) {
-            const Vec3 d = frame.origin + (static_cast<double>(x) / n) * frame.sAxis + (1 - static_cast<double>(y) / n) * frame.tAxis;
-            const PanoramaPoint point = panoramaPoint(d, w, h);
-            corners.push_back({static_cast<float>(point.x), static_cast<float>(point.y), d.x * d.x + d.z * d.z < 1e-18});
-        }
+    const Vec3 d = frame.origin + (static_cast<double>(column) / n) * frame.sAxis + (1 - static_cast<double>(row) / n) * frame.tAxis;
+    const PanoramaPoint point = panoramaPoint(d, w, h);
+    return {static_cast<float>(point.x), static_cast<float>(point.y), d.x * d.x + d.z * d.z < 1e-18};
 }
 
 double panoramaColumn(const Vec3& d, int32_t width)

@@ -17,8 +17,7 @@ typedef int32_t WholeLanes __attribute__((vector_size(16)));
 
 // A texel's footprint box in panorama pixels, in four lanes: columns [LEFT, RIGHT) and rows
 // [TOP, BOTTOM) from the top (held at the top and bottom rows). Floats place an edge within a
-// thousandth of a pixel even on a 16384-column panorama; four lanes let the boxes, once the
-// tables are made from them, give their buffer to the texels' sums.
+// thousandth of a pixel even on a 16384-column panorama.
 using Footprint = Lanes;
 enum FootprintLane { LEFT, RIGHT, TOP, BOTTOM };
 
@@ -49,11 +48,9 @@ struct GridCorner {
     bool atPole;
 };
 
-// The corners of the texels in rows [firstRow, endRow) and columns [firstColumn, endColumn) of a
-// face n texels a side, on a panorama w x h: endRow - firstRow + 1 rows of
-// endColumn - firstColumn + 1, top row first.
-void gridCorners(const FaceFrame& frame, int32_t n, int32_t firstRow, int32_t endRow, int32_t firstColumn, int32_t endColumn,
-                 int32_t w, int32_t h, Table<GridCorner>& corners);
+// The corner of a face n texels a side at the top left of its texel (row, column), on a panorama
+// w x h (row and column n are the bottom and right edges).
+GridCorner gridCorner(const FaceFrame& frame, int32_t n, int32_t row, int32_t column, int32_t w, int32_t h);
 
 // The panorama column, in pixels from the left edge, that direction d lies on.
 double panoramaColumn(const Vec3& d, int32_t width);

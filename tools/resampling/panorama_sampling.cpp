@@ -28,6 +28,7 @@ struct PanoramaSampling {
     std::atomic<int32_t> rowsFinal{0};
     std::atomic<bool> abandoned{false};
     std::vector<SampleTask> tasks;  // in the order their rows arrive
+    int32_t poleBands = 0;
     std::once_flag poleTablesBuilt;
     PoleTables poleTables;          // built by the first top or bottom face task
     std::vector<TaskSlot> slots;    // one a task
@@ -63,23 +64,47 @@ int32_t sampledSize(int32_t width, int32_t size)
 // neighbouring bands share; few, as each holds a few MiB.
 constexpr int MOST_TASKS_UNDER_WAY = 2;
 
+// Rings of the top and bottom faces at least, so that the threads have pieces to share.
+constexpr int32_t LEAST_POLE_BANDS = 4;
+
+// The pieces to hold at most most texels of all, and at least least of them.
+int32_t piecesFor(int64_t texels, int64_t most, int32_t least)
+{
+    most = std::max<int64_t>(most, 1);
+    return static_cast<int32_t>(std::max<int64_t>(least, texels / most + (texels % most != 0 ? 1 : 0)));
+}
+
+int32_t sideBandCount(int32_t size, const SamplingPieces& pieces)
+{
+    // Up to four bands of at least 128 texel rows, as smaller ones cost more to set up than sharing
+    // them saves; more where the faces are large, so that each holds at most pieces.sideBandTexels.
+    const int32_t bands = piecesFor(static_cast<int64_t>(size) * size, pieces.sideBandTexels, std::clamp(size / 128, 1, 4));
+    return std::min(bands, size);
+}
+
+int32_t poleBandCount(int32_t size, const SamplingPieces& pieces)
+{
+    return piecesFor(static_cast<int64_t>((size + 1) / 2) * (size / 2), pieces.poleBandTexels, LEAST_POLE_BANDS);
+}
+
 // Faces in pieces, so the threads share them evenly and a piece can be done before the decoder
 // reaches the rows of the next: the four side faces together (one face turned about the vertical,
-// so they share their tables) in up to four bands of rows, few as neighbouring bands' rows
-// overlap and each band sums its own; the top and bottom faces in rings round their poles, each ring a
-// stretch of rows, all four turns of the face at once. Ordered by where their rows lie, top first.
-std::vector<SampleTask> tasksInRowOrder(int32_t size)
+// so they share their tables) in bands of rows, few as neighbouring bands' rows overlap and each
+// band sums its own; the top and bottom faces in rings round their poles, each ring a stretch of
+// rows, all four turns of the face at once. Ordered by where their rows lie, top first.
+std::vector<SampleTask> tasksInRowOrder(int32_t size, int32_t sideBands, const std::vector<double>& poleLimits)
 {
-    // Bands of at least 128 texel rows: smaller ones cost more to set up than sharing them saves.
-    const int32_t sideBands = std::clamp(size / 128, 1, 4);
+    const auto poleBands = static_cast<int32_t>(poleLimits.size()) - 1;
     std::vector<std::pair<double, SampleTask>> ordered;
     bool sidesPlaced = false;
     for (int face = 0; face < FACE_COUNT; ++face) {
         const FaceFrame frame = faceFrame(static_cast<SkyFace>(face));
         if (!facesUpright(frame)) {
             const bool top = faceCentre(frame).y > 0;
-            for (int32_t band = 0; band < POLE_BANDS; ++band)
-                ordered.push_back({top ? -poleBandHeight(band) : poleBandHeight(band), {static_cast<SkyFace>(face), 0, 0, band}});
+            for (int32_t band = 0; band < poleBands; ++band) {
+                const double height = poleBandHeight(poleLimits, band);
+                ordered.push_back({top ? -height : height, {static_cast<SkyFace>(face), 0, 0, band}});
+            }
         } else if (!sidesPlaced) {
             sidesPlaced = true;
             for (int32_t band = 0; band < sideBands; ++band) {
@@ -113,9 +138,13 @@ bool beginTask(PanoramaSampling& sampling, TaskSlot& slot, const SampleTask& tas
     }
     if (slot.state == nullptr)
         slot.state = std::make_unique<TaskState>();
+    // Where the fewest bands hold the top and bottom faces, their tables together are a few MiB,
+    // and are built once for both faces; past that, each task builds its own band's.
     if (task.poleBand >= 0)
-        std::call_once(sampling.poleTablesBuilt,
-                       [&] { buildPoleTables(sampling.poleTables, sampling.size, sampling.panorama.width, sampling.panorama.height); });
+        std::call_once(sampling.poleTablesBuilt, [&] {
+            buildPoleTables(sampling.poleTables, sampling.size, sampling.panorama.width, sampling.panorama.height, sampling.poleBands,
+                            sampling.poleBands == LEAST_POLE_BANDS);
+        });
     prepareTask(*slot.state, sampling.poleTables, sampling.panorama, task, sampling.size);
     return true;
 }
@@ -188,7 +217,7 @@ void PanoramaSamplingEnd::operator()(PanoramaSampling* sampling) const
     delete sampling;
 }
 
-PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size, unsigned threads)
+PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size, unsigned threads, const SamplingPieces& pieces)
 {
     if (tooWide(panorama.width, size))
         return nullptr;
@@ -198,7 +227,8 @@ PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t si
     sampling->size = sampledSize(panorama.width, size);
     for (Picture& face : sampling->faces)
         face = unfilledPicture(sampling->size, sampling->size);  // every texel is written by its task
-    sampling->tasks = tasksInRowOrder(sampling->size);
+    sampling->poleBands = poleBandCount(sampling->size, pieces);
+    sampling->tasks = tasksInRowOrder(sampling->size, sideBandCount(sampling->size, pieces), poleBandLimits(sampling->poleBands));
     sampling->slots = std::vector<TaskSlot>(sampling->tasks.size());
     // Helpers for all but one thread: the last is the decoder's while it runs, then finish's.
     const unsigned all = threads > 0 ? threads : coresUpTo(MOST_PANORAMA_THREADS);

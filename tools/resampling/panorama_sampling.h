@@ -32,8 +32,17 @@ struct PanoramaSamplingEnd {
     void operator()(PanoramaSampling* sampling) const;
 };
 using PanoramaSamplingHandle = std::unique_ptr<PanoramaSampling, PanoramaSamplingEnd>;
+// How finely a sampling cuts the faces into the pieces its threads share: at most so many texels
+// a piece, so that a piece's tables stay a few MiB however large the faces. The faces are the
+// same to the bit however they are cut; finer costs a little time, as neighbouring pieces each
+// sum the rows they share.
+struct SamplingPieces {
+    int64_t sideBandTexels = 1 << 18;  // a band of the side faces' rows (a texel there is on all four)
+    int64_t poleBandTexels = 1 << 14;  // a ring of the top face's quarter (each texel there stands for four turns)
+};
 // threads: how many share the work, the caller's included (it works in finish); 0 for one a core
 // up to four.
-PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size, unsigned threads = 0);
+PanoramaSamplingHandle startPanoramaSampling(const Picture& panorama, int32_t size, unsigned threads = 0,
+                                             const SamplingPieces& pieces = {});
 void panoramaRowsFinal(PanoramaSampling& sampling, int32_t rows);  // rows top first hold their pixels
 std::array<Picture, FACE_COUNT> finishPanoramaSampling(PanoramaSampling& sampling);

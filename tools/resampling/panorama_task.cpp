@@ -123,16 +123,15 @@ void prepareTask(TaskState& state, const PoleTables& tables, const PixelRows& pa
     for (int face = 0; face < FACE_COUNT; ++face)
         if (facesUpright(faceFrame(static_cast<SkyFace>(face))))
             state.sides.push_back(static_cast<SkyFace>(face));
-    Table<Footprint>& prints = state.sums;
     const size_t texels = static_cast<size_t>(task.endRow - task.firstRow) * static_cast<size_t>(n);
-    resizeInPlace(prints, texels);
-    faceFootprints(frame, n, task.firstRow, task.endRow, panorama.width, panorama.height, prints);
+    resizeInPlace(state.prints, texels);
+    faceFootprints(frame, n, task.firstRow, task.endRow, panorama.width, panorama.height, state.prints);
     // The side faces go all round: the window is the whole row, boxes crossing its end.
     setWindow(state, 0, panorama.width, panorama.width);
-    tableTexels(state, prints, n, panorama.width);
+    tableTexels(state, state.prints, n, panorama.width);
     orderByFirstRow(state, panorama.height);
 
-    zeroedInPlace(state.sums, texels * state.sides.size());
+    state.sums.clear();
     sizeRunningSums(state);
     state.columnSums.resize(state.edges.size() / 2);
 }
@@ -167,21 +166,27 @@ void advanceTask(TaskState& state, const PoleTables& tables, const PixelRows& pa
         sumWindowRow(state, panorama, y);
         for (size_t x = 0; x * 2 < state.edges.size(); ++x)
             state.columnSums[x] = columnsSum(state.edges.data() + x * 2);
+        // A texel's sums on the four side faces lie side by side, as do its column's sums; the
+        // texels begun here start from zero.
+        const size_t sides = state.sides.size();
         state.active.insert(state.active.end(), state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y)],
                             state.byFirstRow.begin() + state.firstAt[static_cast<size_t>(y) + 1]);
+        state.sums.resize(state.active.size() * sides);
         // The row's extent, the rows beyond the top and bottom counting as the edge rows.
         const float rowTop = y == 0 ? -INFINITY : static_cast<float>(y);
         const float rowBottom = y == h - 1 ? INFINITY : static_cast<float>(y + 1);
-        // A texel's sums on the four side faces lie side by side, as do its column's sums.
-        const size_t sides = state.sides.size();
+        // Only the texels under way hold sums, a few face rows' worth however large the band: each
+        // texel's sums move down to where the ones still going on are kept, in step with the list.
         size_t kept = 0;
-        for (const uint32_t i : state.active) {
+        for (size_t at = 0; at < state.active.size(); ++at) {
+            const uint32_t i = state.active[at];
             const TexelRows& texel = state.texels[i];
             const float share = std::min(texel.y1, rowBottom) - std::max(texel.y0, rowTop);
-            Lanes* sums = state.sums.data() + i * sides;
+            const Lanes* from = state.sums.data() + at * sides;
+            Lanes* sums = state.sums.data() + kept * sides;
             const Lanes* columnSums = state.columnSums.data() + static_cast<size_t>(texel.faceColumn) * sides;
             for (size_t side = 0; side < sides; ++side)
-                sums[side] += share * columnSums[side];
+                sums[side] = from[side] + share * columnSums[side];
             if (texel.y1 > rowBottom) {
                 state.active[kept++] = i;
                 continue;
@@ -195,5 +200,6 @@ void advanceTask(TaskState& state, const PoleTables& tables, const PixelRows& pa
             }
         }
         state.active.resize(kept);
+        state.sums.resize(kept * sides);
     }
 }

@@ -22,26 +22,25 @@ struct PixelRows {
 // together in bands of texel rows [firstRow, endRow). The top and bottom faces are one quarter of
 // the top face turned about the vertical and mirrored top to bottom: their pieces are bands of
 // that quarter's texels by distance from the pole (poleBand), each for all four turns at once.
+// How many bands of each there are grows with the face size, so that a piece's tables stay a
+// few MiB (panorama_sampling.cpp): a texel's sums are the same whichever band it falls in.
 struct SampleTask {
     SkyFace face;
     int32_t firstRow, endRow;  // a side band's texel rows
     int32_t poleBand;          // a top or bottom face's band; -1 for the side faces
 };
 
-// The bands of the top and bottom faces' texels: rings round the pole of about equal texel
-// counts, so that each band's rows are a stretch of latitude.
-inline constexpr int32_t POLE_BANDS = 4;
-
 // A top or bottom face's texel grid comes back to itself after each quarter turn about the
 // vertical.
 inline constexpr int32_t POLE_TURNS = 4;
 
-// The band of a top or bottom face's texel whose centre lies radius from the face's centre, in
-// half face widths (the pole is at 0, a corner at sqrt(2)).
-int32_t poleBandAt(double radius);
+// Where each of count bands of the top and bottom faces' texels begins, in half face widths from
+// the pole (at 0; a corner is at sqrt(2)), and where the last ends: rings round the pole of
+// equal area, so of about equal texel counts, and each a stretch of latitude.
+std::vector<double> poleBandLimits(int32_t count);
 
 // How high the middle of a band lies, as the sine of its latitude: for ordering the pieces.
-double poleBandHeight(int32_t band);
+double poleBandHeight(const std::vector<double>& limits, int32_t band);
 
 // Double lanes for the sums of a top or bottom face's texels: each is what its edges add less
 // what they take away, so its parts are far larger than it is.
@@ -83,14 +82,15 @@ struct QuarterTexel {
     int32_t row, column;
 };
 
-// One band's tables, shared by every turn of it and by both faces: its texels' edges in the top
-// face's panorama rows (the bottom face's are them mirrored top to bottom) and window columns
+// One band's tables, the same for every turn of it and for both faces: its texels' edges in the
+// top face's panorama rows (the bottom face's are them mirrored top to bottom) and window columns
 // (each later turn is them a quarter turn on), by first row for the top face, whose rows arrive
-// from the pole down, and by last row for the bottom face, whose rows arrive towards it.
+// from the pole down, and by last row for the bottom face, whose rows arrive towards it. An edge
+// between two bands is in both, each side's texel in its own.
 struct PoleBand {
     std::vector<QuarterTexel> texels;
     Table<EdgeStretch> stretches;  // adds and takes count in texels
-    std::vector<uint32_t> firstAt, byFirstRow;
+    std::vector<uint32_t> firstAt, byFirstRow;  // firstAt and lastAt by row from firstRow
     std::vector<uint32_t> lastAt, byLastRow;
     int32_t firstRow = 0, lastRow = -1;  // the top face's rows it touches, the cap's included
     bool holdsCap = false;
@@ -108,18 +108,26 @@ struct TexelMap {
 // The tables of the top and bottom faces, built once a sampling, as they depend only on the
 // sizes. The quarter is the top face's rows [0, (n + 1) / 2) and columns [0, n / 2); its four
 // turns cover the face but, for odd n, its middle texel, the cap, which takes whole rows from
-// the pole to capTo.
+// the pole to capTo. The bands' own tables are built here, once for both faces, only where they
+// are few and small: the top face's tasks run as the first rows arrive and the bottom face's with
+// the last, so sharing them holds every band's all the while, more than the faces themselves at
+// 2048 texels a side. Elsewhere each task builds its own band's.
 struct PoleTables {
-    int32_t windowStart = 0;   // the panorama column of window column 0
-    int32_t windowLength = 0;  // the quarter's columns and three quarter turns more, at least a turn
-    std::array<PoleBand, POLE_BANDS> bands;
+    int32_t n = 0, w = 0, h = 0;  // the faces' size and the panorama's
+    std::vector<double> limits;   // the bands', as poleBandLimits
+    int32_t windowStart = 0;      // the panorama column of window column 0
+    int32_t windowLength = 0;     // the quarter's columns and three quarter turns more, at least a turn
+    int32_t reference = 0;        // a texel corner's column, less this and brought into [0, w), lies in the quarter's turn
+    int32_t quarterLength = 0;    // the window columns of the quarter's corners, from 0
+    std::vector<PoleBand> bands;  // every band's tables, where they are shared; else none
     std::array<std::array<TexelMap, POLE_TURNS>, 2> maps;  // per face, top then bottom, and turn
     float capTo = 0;
     bool hasCap = false;
 };
 
-// Builds the tables for faces n texels a side on a panorama w x h.
-void buildPoleTables(PoleTables& tables, int32_t n, int32_t w, int32_t h);
+// Builds the tables for faces n texels a side on a panorama w x h in bandCount bands, with every
+// band's own where shareBands; else prepareEdgeTask builds the task's band's.
+void buildPoleTables(PoleTables& tables, int32_t n, int32_t w, int32_t h, int32_t bandCount, bool shareBands);
 
 // A task under way: its tables, built once its turn comes, and its sums so far. The work runs
 // down the panorama one row at a time, as a decoder delivers them: each row is turned into
@@ -136,11 +144,13 @@ struct TaskState {
     Table<TexelRows> texels;
     std::vector<SkyFace> sides;              // the side faces, all sampled together
     Table<WindowEdge> edges;                 // left and right, per face column and side face
-    Table<Lanes> sums;                       // per texel and side face; the footprints while the tables are built
+    Table<Footprint> prints;                 // the band's boxes, while its tables are built from them
     std::vector<uint32_t> active;            // texels begun and not yet finished
+    std::vector<Lanes> sums;                 // per active texel, in the same order, and side face
     std::vector<EdgeStretch> activeEdges;    // by edges: the edges begun and not yet finished, copied, as they are read every row
     std::vector<Lanes> running, columnSums;
-    const PoleBand* band = nullptr;          // by edges: the band's shared tables
+    const PoleBand* band = nullptr;          // by edges: the band's tables, shared or ownBand
+    PoleBand ownBand;                        // by edges: the band's tables, where the task builds them
     bool mirrored = false;                   // by edges: the bottom face, rows counted up from the bottom
     Table<WideLanes> edgeSums;               // by edges: per texel and turn, the fourth lane its area; the cap last
     std::vector<uint32_t> placed;            // where the counting sort puts each row's next entry
