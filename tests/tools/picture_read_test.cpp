@@ -709,6 +709,14 @@ std::vector<BadInput> badInputs()
         {"tga cut inside its colour map", cut(tgaBytes(tgaMapped), 18 + 5), true, "cut short"},
         {"mapped tga cut inside the pixels", cutFromEnd(tgaBytes(tgaMapped), 1), true, "cut short"},
         {"run-length tga cut after a packet's count", tgaVariant([](TgaForm& f) { f.imageType = 9; f.data = {0x81}; }), true, "cut short"},
+        // Refused from its length alone, before a picture of 983 MB is made for it.
+        {"run-length tga of 32768 x 10000 in one packet", tgaVariant([](TgaForm& f) {
+             f = TgaForm{};
+             f.imageType = 10;
+             f.width = 32768;
+             f.height = 10000;
+             f.data = {0x81, 1, 2, 3};
+         }), true, "cut short"},
         {"tga colour map type 2", tgaVariant([](TgaForm& f) { f.mapType = 2; }), true, "not a picture"},
         {"tga image type 4", tgaVariant([](TgaForm& f) { f.mapType = 0; f.imageType = 4; }), true, "not a picture"},
         {"mapped tga of true-colour type", tgaVariant([](TgaForm& f) { f.imageType = 2; }), true, "not a picture"},

@@ -222,6 +222,13 @@ PictureRead readTga(const uint8_t* bytes, size_t size, const ReadOptions& option
     skip(reader, header.idLength);
     if (header.mapped && !readColourMap(reader, header, map))
         return failed(result, "cut short");
+    // A file far too short for its pixels is cut short before a picture of up to 1 GiB is made for
+    // them: stored bytes give at most one pixel each, or 128 for a run packet of two bytes or more.
+    // Both sides are at most 2^15, so the counts stay far inside 64 bits.
+    const int64_t pixels = header.width * header.height;
+    const int64_t mostStored = header.runLength ? (pixels + 63) / 64 : pixels * header.pixelBytes;
+    if (!has(reader, mostStored))
+        return failed(result, "cut short");
     result.picture = makePicture(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height), 0);
     if (!readPixels(reader, header, map, result.picture))
         return failed(result, "cut short");
