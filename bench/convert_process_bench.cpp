@@ -13,6 +13,7 @@
 #include "test_sky/photographic_sky.h"
 
 #include "support/picture_writers.h"
+#include "support/process.h"  // readText
 
 #include <png.h>
 
@@ -95,29 +96,16 @@ double folderMegabytes(const fs::path& folder)
     return static_cast<double>(bytes) / 1e6;
 }
 
-std::string fileBytes(const fs::path& path)
-{
-    std::string bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, got);
-    std::fclose(file);
-    return bytes;
-}
-
 // How many files in folder hold the same bytes as some file in other.
 int filesAlsoIn(const fs::path& folder, const fs::path& other)
 {
     std::vector<std::string> others;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(other, error))
-        others.push_back(fileBytes(entry.path()));
+        others.push_back(readText(entry.path()));
     int same = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        same += std::find(others.begin(), others.end(), fileBytes(entry.path())) != others.end() ? 1 : 0;
+        same += std::find(others.begin(), others.end(), readText(entry.path())) != others.end() ? 1 : 0;
     return same;
 }
 

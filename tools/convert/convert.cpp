@@ -18,6 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A panorama's width: as asked, else as wide as faces of size x size show.
+int32_t panoramaWidthOf(const Target& target, int32_t size)
+{
+    return target.panoramaWidth > 0 ? target.panoramaWidth : panoramaWidthFor(size);
+}
+
 // The files the target takes, each made from the faces (filled in later) when it is written, and
 // what each holds.
 std::vector<FileToWrite> targetFiles(const FacePictures& faces, const std::string& out, const Target& target,
@@ -55,12 +61,10 @@ std::vector<FileToWrite> targetFiles(const FacePictures& faces, const std::strin
         written.push_back({out, FACE_UP, {}, 0, 0});
         break;
     }
-    case TargetKind::Equirect: {
-        const int32_t width = target.panoramaWidth;
-        files.push_back({out, nullptr, [&faces, width] { return panoramaFromFaces(faces, width > 0 ? width : panoramaWidthFor(faces[0].width)); }});
+    case TargetKind::Equirect:
+        files.push_back({out, nullptr, [&faces, &target] { return panoramaFromFaces(faces, panoramaWidthOf(target, faces[0].width)); }});
         written.push_back({out, FACE_UP, {}, 0, 0});
         break;
-    }
     }
     return files;
 }
@@ -74,7 +78,7 @@ void sizeWritten(std::vector<WrittenFile>& written, const Target& target, int32_
             file.width = target.cells->columns * size;
             file.height = target.cells->rows * size;
         } else if (target.kind == TargetKind::Equirect) {
-            file.width = target.panoramaWidth > 0 ? target.panoramaWidth : panoramaWidthFor(size);
+            file.width = panoramaWidthOf(target, size);
             file.height = panoramaHeightFor(file.width);
         }
     }
